@@ -1,0 +1,4 @@
+#include "shell/scenes.h"
+
+// Placeholder until the screen is built: Esc still quits.
+void stage_select_scene() { quit_on_esc(); }
