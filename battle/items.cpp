@@ -1,0 +1,3 @@
+#include "battle/battle_steps.h"
+
+void step_items() {}
