@@ -37,8 +37,9 @@ case "${1:-}" in
     install_packages
     cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DGF_SANITIZE=ON
     cmake --build build/test -j "$(jobs)"
+    # The fuzzers first, so that CTest's summary closes the output.
+    tests/run_fuzzers.sh
     (cd build/test && ctest --output-on-failure -j "$(jobs)" --timeout 300)
-    if [ -x tests/run_fuzzers.sh ]; then tests/run_fuzzers.sh; fi
     ;;
   *)
     echo "usage: $0 play|test" >&2

@@ -19,4 +19,4 @@ for src in fuzz/*.cpp; do
     "$corpus" > "build/fuzz/$name.log" 2>&1 || { tail -40 "build/fuzz/$name.log"; exit 1; }
   passed=$((passed + 1))
 done
-echo "fuzzers: $passed passed, 0 failed"
+echo "every fuzz target ran clean ($passed targets)"
