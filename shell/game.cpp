@@ -79,7 +79,7 @@ bool run_frame() {
     poll_keyboard();
     poll_pads();
     bool battle = g_scene == SCENE_BATTLE && g_stage >= 0 && g_stage < STAGE_COUNT;
-    update_music(battle ? g_music_loop_ms[g_stage] : 0);
+    update_music(g_music_handle, g_music_state, battle ? g_music_loop_ms[g_stage] : 0);
     dispatch_scene();
     if (s_quit) return false;  // the quit scene presents nothing
     return gfx_present() == 0;
