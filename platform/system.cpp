@@ -174,9 +174,8 @@ int sys_end() {
     plat_window_close();
     plat_log("ended");
     SDL_Quit();
-    g_system.started = false;
-    g_system.closed = false;
-    g_system.inactive = false;
+    // A later start is a new run, with the kit's default mode again.
+    g_system = SystemState{};
     return 0;
 }
 
