@@ -215,6 +215,7 @@ TEST_F(PictureTest, OffScreenArrowsPointAtPlayersOutside) {
         {-5, 100, 2, {{13, 100, ARROW_TOP}, {18, 100, ARROW_BOTTOM}}},     // quarter turn left
         {100, -5, 2, {{100, 13, ARROW_TOP}, {100, 18, ARROW_BOTTOM}}},     // upright at the top
         {700, -5, 2, {{626, 14, ARROW_TOP}, {622, 18, ARROW_BOTTOM}}},     // eighth turn right
+        {642, -5, 2, {{626, 14, ARROW_TOP}, {639, 13, PICTURE_BLACK}}},    // only the corner one
         {-1,
          -1,
          4,

@@ -245,10 +245,14 @@ TEST_F(PictureTest, TileMapCells) {
     EXPECT_EQ(hex(at(624, 464)), hex(pad));
 }
 
+// Over a grey background (35 after the background's tint), so added light shows as added.
 class PictureEffects : public PictureTest {
    protected:
+    static constexpr int BASE = 100 * 90 / 255;
     void SetUp() override {
         PictureTest::SetUp();
+        int grey = solid_image(640, 480, rgb(100, 100, 100));
+        for (int& h : g_background_images) h = grey;
         for (StageParticle& s : g_particles) {
             s.waiting = 1;
             s.x = 320;
@@ -268,15 +272,16 @@ TEST_F(PictureEffects, PetalsAreQuadsAddedAtOneHundredFifty) {
     const float corners[4][3] = {{-16, 16, 5}, {16, 16, 5}, {16, -16, 5}, {-16, -16, 5}};
     std::memcpy(s.corners, corners, sizeof corners);
     draw();
-    EXPECT_TRUE(near(at(200, 210), rgb(200 * 150 / 255, 0, 0))) << hex(at(200, 210));
-    EXPECT_TRUE(near(at(200, 190), rgb(0, 0, 200 * 150 / 255))) << hex(at(200, 190));
-    EXPECT_EQ(hex(at(200, 219)), hex(PICTURE_BLACK));
-    EXPECT_EQ(hex(at(178, 200)), hex(PICTURE_BLACK));
-    EXPECT_EQ(hex(at(320, 240)), hex(PICTURE_BLACK));  // the waiting ones
+    const int added = BASE + 200 * 150 / 255;
+    EXPECT_TRUE(near(at(200, 210), rgb(added, BASE, BASE))) << hex(at(200, 210));
+    EXPECT_TRUE(near(at(200, 190), rgb(BASE, BASE, added))) << hex(at(200, 190));
+    EXPECT_TRUE(near(at(200, 219), rgb(BASE, BASE, BASE))) << hex(at(200, 219));
+    EXPECT_TRUE(near(at(178, 200), rgb(BASE, BASE, BASE))) << hex(at(178, 200));
+    EXPECT_TRUE(near(at(320, 240), rgb(BASE, BASE, BASE)));  // the waiting ones
     // The same petal on another stage is not drawn.
     g_stage = 6;
     draw();
-    EXPECT_EQ(lit_count(), 0);
+    EXPECT_TRUE(near(at(200, 210), rgb(BASE, BASE, BASE))) << hex(at(200, 210));
 }
 
 TEST_F(PictureEffects, SnowIsAddedAtOneHundredFifty) {
@@ -289,12 +294,14 @@ TEST_F(PictureEffects, SnowIsAddedAtOneHundredFifty) {
     g_particles[149].x = 500;
     g_particles[149].y = 400;
     draw();
-    const uint32_t flake = rgb(117, 117, 117);
+    const int added = BASE + 117;
+    const uint32_t flake = rgb(added, added, added);
+    const uint32_t base = rgb(BASE, BASE, BASE);
     EXPECT_TRUE(near(at(50, 60), flake)) << hex(at(50, 60));
     EXPECT_TRUE(near(at(55, 55), flake)) << hex(at(55, 55));
-    EXPECT_EQ(hex(at(50 + 9, 60)), hex(PICTURE_BLACK));
+    EXPECT_TRUE(near(at(50 + 9, 60), base)) << hex(at(59, 60));
     EXPECT_TRUE(near(at(500, 400), flake)) << hex(at(500, 400));
-    EXPECT_EQ(hex(at(320, 240)), hex(PICTURE_BLACK));
+    EXPECT_TRUE(near(at(320, 240), base)) << hex(at(320, 240));
 }
 
 TEST_F(PictureEffects, RainIsAOnePixelStreakEndingAtTheDrop) {
@@ -305,14 +312,21 @@ TEST_F(PictureEffects, RainIsAOnePixelStreakEndingAtTheDrop) {
     s.x = 100;
     s.y = 300;
     draw();
-    const uint32_t streak = rgb(100, 100, 100);
-    EXPECT_TRUE(near(at(100, 250), streak)) << hex(at(100, 250));
-    EXPECT_TRUE(near(at(100, 299), streak)) << hex(at(100, 299));
-    EXPECT_EQ(hex(at(100, 249)), hex(PICTURE_BLACK));
-    EXPECT_EQ(hex(at(100, 300)), hex(PICTURE_BLACK));
-    EXPECT_EQ(hex(at(99, 275)), hex(PICTURE_BLACK));
-    EXPECT_EQ(hex(at(101, 275)), hex(PICTURE_BLACK));
-    EXPECT_EQ(lit_count(), 50);
+    // White at 100/255 over the grey: 100 + 35 x 155 / 255.
+    const int mixed = 100 + BASE * 155 / 255;
+    const uint32_t streak = rgb(mixed, mixed, mixed);
+    const uint32_t base = rgb(BASE, BASE, BASE);
+    int streak_pixels = 0;
+    for (int y = 0; y < GFX_SCREEN_H; ++y) {
+        for (int x = 0; x < GFX_SCREEN_W; ++x) {
+            bool in = x == 100 && y >= 250 && y < 300;
+            if (in) {
+                EXPECT_TRUE(near(at(x, y), streak)) << x << ", " << y << ": " << hex(at(x, y));
+            }
+            streak_pixels += !near(at(x, y), base);
+        }
+    }
+    EXPECT_EQ(streak_pixels, 50);
 }
 
 // A busy picture on every stage: drawn twice it is the same, and afterwards the kit
