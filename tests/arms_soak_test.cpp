@@ -153,6 +153,24 @@ TEST_P(ArmsSoak, WholeBattleKeepsTheRulesInvariants) {
     EXPECT_GT(counts.items_taken, 0);
 }
 
+// Only the spawn steps (one draw per weapon) and the re-arming steps draw: a busy step
+// at any other counter leaves the generator alone.
+TEST(ArmsDraws, NoneOutsideSpawningAndRearming) {
+    reset_game_state();
+    arms_soak_layout();
+    for (int stage : {2, 3, 4, 5, 7}) {
+        g_stage = stage;
+        init_battle();
+        for (Player& p : g_players) p.in_play = 1;
+        for (Item& it : g_items) it.hidden = 0;
+        for (Enemy& e : g_enemies) e.spawn_frame = 1;
+        g_frame = 1;
+        const uint32_t state = game_rand_state();
+        for (int i = 0; i < 299; ++i) step_battle();
+        EXPECT_EQ(game_rand_state(), state) << stage;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ArmsStages, ArmsSoak, ::testing::Range(0, STAGE_COUNT));
 
 }  // namespace
