@@ -12,8 +12,9 @@ namespace {
 
 // Lettering in the game's pixel style: crisp glyphs with a vertical two-colour gradient, a
 // dark outline, a coloured rim and a drop shadow, doubled. Without a font: a plain plate.
-Image lettering(const std::string& text, int size, Rgba top, Rgba bottom, Rgba rim, int scale = 2) {
-    Image mask = text_mask(text, size, false, false);
+Image lettering(const std::string& text, int size, Rgba top, Rgba bottom, Rgba rim, int scale = 2,
+                bool bold = true, bool proportional = false) {
+    Image mask = text_mask(text, size, false, bold, proportional);
     if (mask.w == 0) {
         Image plate(size * 4, size + 8, with_alpha(night, 200));
         plate.frame(0, 0, plate.w, plate.h, rim);
@@ -52,22 +53,26 @@ void sparkle(Image& img, int x, int y, int r, Rgba c) {
 
 Image title_logo() {
     // "Glimmerfray": drawn at 0.7 at (456, 100), so kept within 520 pixels across.
-    Image word = lettering("Glimmerfray", 38, hex(0xfff6b0), orange, hex(0x8a2a6a), 2);
-    Image img(std::max(word.w + 24, 100), word.h + 40);
-    // A ribbon under the word.
-    int rw = word.w - 40, rx = (img.w - rw) / 2, ry = img.h - 30;
-    img.poly({{double(rx - 20), double(ry)}, {double(rx), double(ry)}, {double(rx), double(ry + 22)}, {double(rx - 20), double(ry + 22)}, {double(rx - 10), double(ry + 11)}}, dark_red);
-    img.poly({{double(rx + rw + 20), double(ry)}, {double(rx + rw), double(ry)}, {double(rx + rw), double(ry + 22)}, {double(rx + rw + 20), double(ry + 22)}, {double(rx + rw + 10), double(ry + 11)}}, dark_red);
-    img.rect(rx, ry - 2, rw, 22, red);
+    Image word = lettering("Glimmerfray", 44, hex(0xfff6b0), orange, hex(0x8a2a6a), 2, true, true);
+    if (word.w > 480) word = lettering("Glimmerfray", 36, hex(0xfff6b0), orange, hex(0x8a2a6a), 2, true, true);
+    Image img(std::max(word.w + 24, 100), word.h + 30);
+    // A ribbon under the word, with a gem in its middle: the glimmer.
+    int rw = word.w - 60, rx = (img.w - rw) / 2, ry = img.h - 22;
+    img.poly({{double(rx - 18), double(ry)}, {double(rx), double(ry)}, {double(rx), double(ry + 14)}, {double(rx - 18), double(ry + 14)}, {double(rx - 9), double(ry + 7)}}, dark_red);
+    img.poly({{double(rx + rw + 18), double(ry)}, {double(rx + rw), double(ry)}, {double(rx + rw), double(ry + 14)}, {double(rx + rw + 18), double(ry + 14)}, {double(rx + rw + 9), double(ry + 7)}}, dark_red);
+    img.rect(rx, ry - 2, rw, 14, red);
     img.rect(rx, ry - 2, rw, 2, pink);
-    img.frame(rx, ry - 2, rw, 22, ink);
-    img.blit(word, (img.w - word.w) / 2, 4);
-    Image sub = lettering("BATTLE FOR THE GLIMMER", 11, white, light_grey, dark_red, 1);
-    if (sub.w < rw) img.blit(sub, (img.w - sub.w) / 2, ry + 2);
-    sparkle(img, 24, 14, 6, yellow);
-    sparkle(img, img.w - 30, 10, 8, white);
-    sparkle(img, img.w - 60, word.h - 2, 4, cyan);
-    sparkle(img, 60, word.h + 2, 3, pink);
+    img.frame(rx, ry - 2, rw, 14, ink);
+    img.blit(word, (img.w - word.w) / 2, 2);
+    int gx = img.w / 2, gy = ry + 5;
+    img.poly({{double(gx), double(gy - 9)}, {double(gx + 9), double(gy)}, {double(gx), double(gy + 9)}, {double(gx - 9), double(gy)}}, ink);
+    img.poly({{double(gx), double(gy - 7)}, {double(gx + 7), double(gy)}, {double(gx), double(gy + 7)}, {double(gx - 7), double(gy)}}, cyan);
+    img.poly({{double(gx), double(gy - 7)}, {double(gx + 7), double(gy)}, {double(gx), double(gy)}}, white);
+    img.poly({{double(gx - 7), double(gy)}, {double(gx), double(gy + 7)}, {double(gx), double(gy)}}, blue);
+    sparkle(img, 20, 12, 6, yellow);
+    sparkle(img, img.w - 26, 8, 8, white);
+    sparkle(img, img.w - 60, word.h - 6, 4, cyan);
+    sparkle(img, 56, word.h, 3, pink);
     return img;
 }
 
@@ -88,11 +93,12 @@ Image heading(const std::string& text, Rgba top, Rgba bottom, Rgba rim, int size
 Image title_background() {
     Image img(320, 240);
     dither_gradient(img, 0, 140, {hex(0x1a1030), night, plum, magenta, pink, amber});
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 320; ++x)
-            if (((x * 7919 + y * 104729) % 97) == 0) img.set(x, y, ((x + y) % 3) ? white : yellow);
-    // Far floating islands.
     Rng rng(900);
+    for (int i = 0; i < 70; ++i) {
+        int x = rng.range(0, 319), y = rng.range(0, 90);
+        img.set(x, y, rng.chance(0.3) ? yellow : white);
+    }
+    // Far floating islands.
     auto island = [&](int cx, int cy, int w, Rgba top, Rgba body) {
         img.ellipse(cx, cy, w, 5, top);
         img.poly({{double(cx - w), double(cy)}, {double(cx + w), double(cy)}, {double(cx + w / 3), double(cy + w)}, {double(cx - w / 4), double(cy + w * 0.8)}}, body);
@@ -209,6 +215,29 @@ Image back_card() {
 }
 
 }  // namespace
+
+Image battle_preview(int stage, const StageMap& map) {
+    // The stage as the battle draws it (Part 3.101): the background at tint 90, the blocks,
+    // pads and score areas, with the weapons at the spawn cells, for checking a layout.
+    Image img = stage_background(stage);
+    img.multiply(90.0 / 255.0);
+    Image block = block_image(stage), pad = jump_pad_image(), frame = area_frame_image();
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 20; ++c) {
+            int x = c * 32, y = r * 32, v = map.cell[r][c];
+            if (v == 1) img.blit(block, x, y);
+            if (v == 2) img.blit(pad, x, y);
+            if (v == 3 || v == 4) {
+                img.rect(x, y, 32, 32, v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
+                img.blit(frame, x, y);
+            }
+            if (v == 5) {
+                Image w = weapon_image((r * 20 + c) % 6);
+                img.blit(w, x + 16 - w.w / 2, y + 16 - w.h / 2);
+            }
+        }
+    return img;
+}
 
 void make_menus(Out& out) {
     out.png("画像/背景/トップ画面.png", title_background());

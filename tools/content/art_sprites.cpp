@@ -27,7 +27,7 @@ const CharDef kChars[4] = {
     // vez: a green witch hat and robe.
     {"画像/キャラ/vez.png", "画像/vez.png", hex(0xf3d0b5), plum, green, dark_green, magenta, dark_green, Hat::Witch},
     // the traveller: a wide straw hat and a brown cloak.
-    {"画像/キャラ/旅人.png", "画像/旅人さん.png", dark_skin, ink, amber, brown, orange, dark_brown, Hat::Straw},
+    {"画像/キャラ/旅人.png", "画像/旅人さん.png", skin, dark_brown, brown, dark_brown, orange, deep_brown, Hat::Straw},
 };
 
 const Rgba kPlayerColour[4] = {red, blue, green, amber};
@@ -36,16 +36,19 @@ const Rgba kPlayerColour[4] = {red, blue, green, amber};
 Image character_frame(const CharDef& c, int frame) {
     Image img(20, 32);
     // Leg offsets per frame: contact, passing, contact (other leg), passing.
-    static const int front[4] = {3, 1, -2, 0}, back[4] = {-2, 0, 3, 1}, bob[4] = {0, -1, 0, -1};
+    static const int front[4] = {4, 1, -3, 0}, back[4] = {-3, 0, 4, 1}, bob[4] = {0, -1, 0, -1};
+    static const bool lift_front[4] = {false, false, false, true}, lift_back[4] = {false, true, false, false};
     int by = bob[frame];
     // Back arm and back leg first (darker), then the body, then the front ones.
-    auto leg = [&](int dx, Rgba col) {
-        int x = 9 + dx;
-        img.rect(x, 23 + by, 3, 6 - by, col);
-        img.rect(x - (dx > 0 ? 0 : 1), 29, 4, 2, ink == col ? slate : deep_brown);
-        img.rect(x - (dx > 0 ? 0 : 1) + (dx > 0 ? 1 : 0), 29, 3, 1, c.hat == Hat::Cap ? red : dark_brown);
+    // A leg runs from the hip to its foot, so the stride shows; a lifted foot is 1 higher.
+    auto leg = [&](int dx, Rgba col, bool lifted) {
+        double fx = 9 + dx, fy = lifted ? 28 : 29;
+        img.poly({{8.5, 22.0 + by}, {11.5, 22.0 + by}, {fx + 3, fy}, {fx, fy}}, col);
+        int shoe = int(fx) - (dx > 0 ? 0 : 1);
+        img.rect(shoe, int(fy), 4, 2, c.hat == Hat::Cap ? red : deep_brown);
+        img.rect(shoe + 1, int(fy), 3, 1, c.hat == Hat::Cap ? hex(0xff6070) : dark_brown);
     };
-    leg(back[frame], shade(c.legs, 0.75));
+    leg(back[frame], shade(c.legs, 0.75), lift_back[frame]);
     // Arms swing against the legs.
     auto arm = [&](int dx, Rgba col) {
         int x = 9 + dx;
@@ -72,7 +75,7 @@ Image character_frame(const CharDef& c, int frame) {
             img.set(9, 20 + by, yellow);
         }
     }
-    leg(front[frame], c.legs);
+    leg(front[frame], c.legs, lift_front[frame]);
     // Head.
     img.ellipse(10.5, 10.0 + by, 6.0, 6.0, c.skin);
     img.rect(13, 9 + by, 1, 2, ink);                       // eye
@@ -210,8 +213,7 @@ Image tag(int player) {
     img.rect(1, 1, 18, 1, mix(pc, white, 0.5));
     img.rect(1, 11, 18, 1, shade(pc, 0.6));
     std::string s = std::to_string(player + 1) + "P";
-    tiny_text(img, 10 - tiny_width(s) / 2, 4, s, ink);
-    tiny_text(img, 10 - tiny_width(s) / 2, 3, s, white);
+    tiny_text(img, 10 - tiny_width(s) / 2, 4, s, player == 3 ? ink : white);
     img.poly({{7, 12}, {13, 12}, {10, 16}}, pc);
     img.outline(ink);
     return img;

@@ -38,6 +38,8 @@ Image jump_pad_image();                // 32 x 32
 Image area_frame_image();              // 32 x 32
 Image weapon_image(int kind);          // the six weapons
 
+Image battle_preview(int stage, const StageMap& map);  // for checking layouts
+
 void make_stage_art(Out& out);         // blocks, backgrounds, pad, frame, petal, snow
 void make_sprites(Out& out);           // characters, portraits, tags, weapons, enemies, items...
 void make_menus(Out& out);             // title background, logos, panel, white, cards

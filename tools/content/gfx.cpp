@@ -237,25 +237,35 @@ bool write_png(const std::string& path, const Image& img) {
 
 // ---- text ------------------------------------------------------------------------------
 
-static std::string g_font_path;
+static std::string g_font_path, g_font_path_p;
 static std::map<std::pair<int, int>, TTF_Font*> g_fonts;
 static std::mutex g_text_mutex;
 
-bool text_init() {
-    if (TTF_Init() != 0) return false;
-    FcConfig* cfg = FcInitLoadConfigAndFonts();
-    if (!cfg) return false;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic:lang=ja"));
+static std::string font_file(FcConfig* cfg, const char* name) {
+    std::string path;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    if (!pat) return path;
     FcConfigSubstitute(cfg, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res;
     FcPattern* font = FcFontMatch(cfg, pat, &res);
     if (font) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) g_font_path = reinterpret_cast<char*>(file);
+        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
         FcPatternDestroy(font);
     }
     FcPatternDestroy(pat);
+    return path;
+}
+
+bool text_init() {
+    if (TTF_Init() != 0) return false;
+    FcConfig* cfg = FcInitLoadConfigAndFonts();
+    if (!cfg) return false;
+    // Without ":lang=ja" fontconfig may answer with a face that has no Japanese.
+    g_font_path = font_file(cfg, "IPAGothic:lang=ja");
+    g_font_path_p = font_file(cfg, "IPAPGothic:lang=ja");
+    if (g_font_path_p.empty()) g_font_path_p = g_font_path;
     FcConfigDestroy(cfg);
     if (g_font_path.empty()) {
         std::fprintf(stderr, "gf_content: no Japanese font found; logos get no lettering\n");
@@ -270,15 +280,14 @@ void text_quit() {
     if (TTF_WasInit()) TTF_Quit();
 }
 
-Image text_mask(const std::string& utf8, int size, bool aa, bool bold) {
+Image text_mask(const std::string& utf8, int size, bool aa, bool bold, bool proportional) {
     std::lock_guard<std::mutex> lock(g_text_mutex);
     if (g_font_path.empty()) return Image();
-    auto key = std::make_pair(size, bold ? 1 : 0);
+    auto key = std::make_pair(size, proportional ? 1 : 0);
     TTF_Font* font = g_fonts[key];
     if (!font) {
-        font = TTF_OpenFont(g_font_path.c_str(), size);
+        font = TTF_OpenFont((proportional ? g_font_path_p : g_font_path).c_str(), size);
         if (!font) return Image();
-        if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
         TTF_SetFontHinting(font, TTF_HINTING_MONO);
         g_fonts[key] = font;
     }
@@ -303,7 +312,15 @@ Image text_mask(const std::string& utf8, int size, bool aa, bool bold) {
         for (int x = 0; x < out.w; ++x)
             if (out.get(x, y).a) { x0 = std::min(x0, x); x1 = std::max(x1, x); y0 = std::min(y0, y); y1 = std::max(y1, y); }
     if (x1 < 0) return Image();
-    return out.sub(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    Image trimmed = out.sub(x0, y0, x1 - x0 + 2, y1 - y0 + 1);
+    if (bold) {  // every stroke a pixel wider
+        Image thick = trimmed;
+        for (int y = 0; y < trimmed.h; ++y)
+            for (int x = 1; x < trimmed.w; ++x)
+                if (trimmed.get(x - 1, y).a > thick.get(x, y).a) thick.at(x, y) = trimmed.get(x - 1, y);
+        return thick;
+    }
+    return trimmed;
 }
 
 // ---- tiny pixel font -------------------------------------------------------------------

@@ -106,8 +106,10 @@ bool write_png(const std::string& path, const Image& img);
 bool text_init();
 void text_quit();
 // Renders UTF-8 text as an alpha mask (white, alpha = coverage). Size in pixels.
-// aa false gives crisp pixel edges. Returns an empty image when no font is available.
-Image text_mask(const std::string& utf8, int size, bool aa, bool bold = false);
+// aa false gives crisp pixel edges; bold thickens every stroke by a pixel; proportional
+// takes the proportional face (IPA P Gothic) for Latin lettering. Returns an empty image
+// when no font is available.
+Image text_mask(const std::string& utf8, int size, bool aa, bool bold = false, bool proportional = false);
 
 // A tiny 3 x 5 pixel font for digits and a few capitals (tags, cards).
 void tiny_text(Image& img, int x, int y, const std::string& s, Rgba c, int scale = 1);

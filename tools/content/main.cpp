@@ -1,5 +1,6 @@
 // gf_content: makes every picture, sound effect and tune of Glimmerfray.
 //   gf_content RUN_DIR STAGES_DIR
+//   gf_content --preview OUT_DIR STAGES_DIR   (each stage as the battle shows it)
 // Writes into RUN_DIR at the paths the game loads (UTF-8 names on disk). The stage cards are
 // drawn from the stage files in STAGES_DIR. Same bytes on every run.
 #include <cstdio>
@@ -57,8 +58,18 @@ StageMap read_stage(const std::string& stages_dir, int stage) {
 }  // namespace gf
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--preview") {
+        // gf_content --preview OUT_DIR STAGES_DIR: each stage as the battle shows it.
+        gf::text_init();
+        gf::Out out;
+        out.dir = argv[2];
+        for (int s = 0; s < 9; ++s)
+            out.png("preview" + std::to_string(s) + ".png", gf::battle_preview(s, gf::read_stage(argv[3], s)));
+        gf::text_quit();
+        return out.errors ? 1 : 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: gf_content RUN_DIR STAGES_DIR\n");
+        std::fprintf(stderr, "usage: gf_content RUN_DIR STAGES_DIR\n       gf_content --preview OUT_DIR STAGES_DIR\n");
         return 2;
     }
     gf::Out out;
