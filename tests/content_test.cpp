@@ -8,6 +8,7 @@
 #include <png.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -196,18 +197,19 @@ TEST(Content, EveryTuneDecodesAndOutlastsItsLoopStart) {
         ASSERT_NE(vi, nullptr);
         long rate = vi->rate;
         ogg_int64_t total = ov_pcm_total(&vf, -1);
-        // Decode it whole.
-        std::vector<char> buf(4096);
-        ogg_int64_t bytes = 0;
+        // Decode it whole (the left channel is kept for the seam check).
+        std::vector<float> left;
+        left.reserve(size_t(total));
         int section = 0;
         for (;;) {
-            long n = ov_read(&vf, buf.data(), int(buf.size()), 0, 2, 1, &section);
+            float** pcm = nullptr;
+            long n = ov_read_float(&vf, &pcm, 4096, &section);
             if (n == OV_HOLE) continue;
             ASSERT_GE(n, 0) << rel;
             if (n == 0) break;
-            bytes += n;
+            left.insert(left.end(), pcm[0], pcm[0] + n);
         }
-        EXPECT_EQ(bytes, total * vi->channels * 2) << rel;
+        EXPECT_EQ(ogg_int64_t(left.size()), total) << rel;
         ov_clear(&vf);
         double seconds = double(total) / double(rate);
         EXPECT_LE(seconds, 60.0) << rel;
@@ -216,6 +218,21 @@ TEST(Content, EveryTuneDecodesAndOutlastsItsLoopStart) {
         // of some length after it.
         ogg_int64_t loop = ogg_int64_t(rate) * loop_ms / 1000;
         EXPECT_GT(total, loop + rate * 5) << rel;
+        // The seam: going from the last sample back to the loop start jumps no further than
+        // the tune itself does from one sample to the next, and there is sound on both sides
+        // of it (no gap of silence, the intro is exactly as long as the loop start).
+        if (left.size() < size_t(rate)) continue;
+        float step = 0;
+        for (size_t i = 1; i < left.size(); ++i) step = std::max(step, std::fabs(left[i] - left[i - 1]));
+        EXPECT_LE(std::fabs(left[size_t(loop)] - left.back()), step) << rel;
+        auto rms = [&](size_t a, size_t b) {
+            double e = 0;
+            for (size_t i = a; i < b; ++i) e += double(left[i]) * left[i];
+            return std::sqrt(e / double(b - a));
+        };
+        size_t w = size_t(rate / 10);
+        EXPECT_GT(rms(left.size() - w, left.size()), 0.01) << rel;
+        EXPECT_GT(rms(size_t(loop), size_t(loop) + w), 0.01) << rel;
     }
 }
 
