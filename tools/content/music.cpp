@@ -298,10 +298,13 @@ void add_bass(std::vector<Event>& ev, BassType type, const Tune& t, int chord, i
 
 void add_harmony(std::vector<Event>& ev, const Tune& t, const Section& s, int chord, double bar0, int bar_in_section) {
     std::array<int, 4> tones{};
-    for (int i = 0; i < 3; ++i) tones[size_t(i)] = degree_midi(t.scale, t.root + 24, chord + 2 * i);
+    // The harmony sits an octave above the bass and below the melody.
+    for (int i = 0; i < 3; ++i) tones[size_t(i)] = degree_midi(t.scale, t.root + 12, chord + 2 * i);
+    if (tones[0] > t.root + 19)
+        for (int& n : tones) n -= 12;
     tones[3] = tones[0] + 12;
     if (s.pad)
-        for (int i = 0; i < 3; ++i) ev.push_back({bar0 * 4, 4.0, double(tones[size_t(i)] - 12 + 12 * (i == 0)), 0.8, PAD});
+        for (int i = 0; i < 3; ++i) ev.push_back({bar0 * 4, 4.0, double(tones[size_t(i)]), 0.8, PAD});
     if (s.arp) {
         static const int order[2][8] = {{0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}};
         const int* o = order[bar_in_section % 2];
