@@ -207,14 +207,16 @@ Image portrait(const CharDef& c, int player) {
 }
 
 Image tag(int player) {
-    Image img(20, 44);
+    // Drawn centred 21 pixels above the player: the plate sits over the head, the rest of the
+    // image is clear.
+    Image img(24, 44);
     Rgba pc = kPlayerColour[player];
-    img.rect(1, 1, 18, 11, pc);
-    img.rect(1, 1, 18, 1, mix(pc, white, 0.5));
-    img.rect(1, 11, 18, 1, shade(pc, 0.6));
+    img.rect(1, 1, 22, 14, pc);
+    img.rect(1, 1, 22, 1, mix(pc, white, 0.5));
+    img.rect(1, 14, 22, 1, shade(pc, 0.6));
     std::string s = std::to_string(player + 1) + "P";
-    tiny_text(img, 10 - tiny_width(s) / 2, 4, s, player == 3 ? ink : white);
-    img.poly({{7, 12}, {13, 12}, {10, 16}}, pc);
+    tiny_text(img, 12 - tiny_width(s, 2) / 2, 3, s, player == 3 ? ink : white, 2);
+    img.poly({{8, 15}, {16, 15}, {12, 19}}, pc);
     img.outline(ink);
     return img;
 }

@@ -337,7 +337,7 @@ static const char* tiny_glyph(char ch) {
         case '7': return "111001010010010";
         case '8': return "111101111101111";
         case '9': return "111101111001111";
-        case 'P': return "110101110100100";
+        case 'P': return "111101111100100";
         case 'U': return "101101101101111";
         case 'S': return "011100010001110";
         case 'B': return "110101110101110";
