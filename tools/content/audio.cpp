@@ -9,6 +9,18 @@
 
 namespace gf {
 
+double sine_of_phase(double phase) {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(4097);
+        for (size_t i = 0; i < t.size(); ++i) t[i] = std::sin(2 * kPi * double(i) / 4096.0);
+        return t;
+    }();
+    double x = (phase - std::floor(phase)) * 4096.0;
+    size_t i = size_t(x);
+    double f = x - double(i);
+    return table[i] + (table[i + 1] - table[i]) * f;
+}
+
 double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 double adsr(double t, double len, double a, double d, double s, double r) {

@@ -32,6 +32,9 @@ bool write_ogg(const std::string& path, const Stereo& buf, double quality, int s
 
 double midi_hz(double note);
 
+// sin(2 pi phase) for phase in 0..1, from a table (the synthesizer's hot path).
+double sine_of_phase(double phase);
+
 // A band-limited pulse (PolyBLEP), phase in cycles.
 struct Osc {
     double phase = 0;
@@ -65,7 +68,7 @@ struct Osc {
         return v;
     }
     double sine(double hz, int rate) {
-        double v = std::sin(2 * kPi * phase);
+        double v = sine_of_phase(phase);
         phase += hz / rate;
         if (phase >= 1.0) phase -= 1.0;
         return v;
@@ -94,7 +97,8 @@ struct OnePole {
 struct Svf {
     double low = 0, band = 0;
     double lp(double x, double fc, double q, int rate) {
-        double f = 2.0 * std::sin(kPi * std::min(fc, rate * 0.2) / rate);
+        double w = kPi * std::min(fc, rate * 0.2) / rate;     // at most 0.63
+        double f = 2.0 * (w - w * w * w / 6.0 + w * w * w * w * w / 120.0);  // 2 sin(w)
         double high = x - low - q * band;
         band += f * high;
         low += f * band;

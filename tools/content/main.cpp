@@ -3,7 +3,11 @@
 //   gf_content --preview OUT_DIR STAGES_DIR   (each stage as the battle shows it)
 // Writes into RUN_DIR at the paths the game loads (UTF-8 names on disk). The stage cards are
 // drawn from the stage files in STAGES_DIR. Same bytes on every run.
+#include <sched.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,11 +90,20 @@ int main(int argc, char** argv) {
     jobs.push_back([&out] { gf::make_menus(out); });
 
     std::atomic<size_t> next{0};
-    unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    // As many threads as processors this process may use.
+    cpu_set_t set;
+    unsigned n = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 2u;
+    n = std::max(1u, std::min(n, 8u));
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < n; ++t)
         pool.emplace_back([&] {
-            for (size_t j; (j = next++) < jobs.size();) jobs[j]();
+            for (size_t j; (j = next++) < jobs.size();) {
+                auto t0 = std::chrono::steady_clock::now();
+                jobs[j]();
+                if (std::getenv("GF_CONTENT_TIMES"))
+                    std::fprintf(stderr, "job %zu: %.0f ms\n", j,
+                                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
         });
     for (auto& t : pool) t.join();
     gf::text_quit();

@@ -3,7 +3,7 @@
 // is composed from motifs with a fixed seed, so that every build makes the same tune.
 //
 // A battle tune with a loop start has an intro of exactly that many samples
-// (44100 x loop start / 1000, rounded down, the point at which the game loops back); the
+// (32000 x loop start / 1000, the point at which the game loops back); the
 // tempo is chosen so that the intro is a whole number of bars. Sounds that ring on past the
 // end of the loop (releases, echo, reverb) are wrapped round to the loop start, so the loop
 // joins without a seam.
@@ -17,7 +17,9 @@ namespace gf {
 
 namespace {
 
-constexpr int kRate = 44100;
+// 32 kHz: the encoder keeps nothing above about 15 kHz at this quality anyway, and at this
+// rate every loop start falls on a whole sample (32 x milliseconds).
+constexpr int kRate = 32000;
 
 enum Inst { LEAD, LEAD2, ARP, PAD, BASS, KICK, SNARE, HAT, OHAT, CRASH, TOM, kInstCount };
 enum class LeadType { Pulse25, Pulse50, Saw, Bell, Tri, Pulse12 };
@@ -494,9 +496,9 @@ void effects(Buses& bus, double spb) {
         bus.dry.s[2 * i + 1] += (i >= d ? er[i - d] : 0.0f) * 0.6f + (i >= d ? el[i - d] * 0.2f : 0.0f);
         bus.rev[i] += (i >= d ? el[i - d] : 0.0f) * 0.3f;
     }
-    static const int combs[4] = {1116, 1188, 1277, 1356}, alls[2] = {556, 441};
+    static const int combs[4] = {810, 862, 927, 984}, alls[2] = {403, 320};  // Freeverb's, at 32 kHz
     for (int ch = 0; ch < 2; ++ch) {
-        int spread = ch ? 23 : 0;
+        int spread = ch ? 17 : 0;
         std::vector<std::vector<float>> cb(4), ab(2);
         std::vector<size_t> ci(4, 0), ai(2, 0);
         std::vector<float> damp(4, 0.0f);
