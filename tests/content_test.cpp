@@ -20,7 +20,9 @@
 
 namespace {
 
-std::string u8s(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+std::string u8s(const char8_t* s) {
+    return std::string(reinterpret_cast<const char*>(s));
+}
 
 std::filesystem::path run_path(const std::string& rel_utf8) {
     return std::filesystem::path(GF_RUN_DIR) / std::filesystem::u8path(rel_utf8);
@@ -50,46 +52,83 @@ Png read_png(const std::string& rel) {
     return out;
 }
 
-// Every single image of Part 1.102 (the sheets are checked on their own below).
+// Every single image that the game loads (the sheets are checked on their own below).
 const char8_t* const kImages[] = {
-    u8"画像/武器/武器0.png", u8"画像/武器/武器1.png", u8"画像/武器/武器2.png",
-    u8"画像/武器/武器3.png", u8"画像/武器/武器4.png", u8"画像/武器/武器5.png",
-    u8"画像/武器/武器シャボン.png", u8"画像/武器/武器シャボン2.png",
-    u8"画像/enemy1.png", u8"画像/雑魚キャラ 一号.png", u8"画像/雑魚キャラ 一号 （風）.png",
-    u8"画像/仕掛け/ジャンプ台.png", u8"画像/仕掛け/花足場.png", u8"画像/仕掛け/ブロック.png",
-    u8"画像/仕掛け/machine_chip.png", u8"画像/仕掛け/回復エリア枠.png", u8"画像/光00.png",
+    u8"画像/武器/武器0.png",
+    u8"画像/武器/武器1.png",
+    u8"画像/武器/武器2.png",
+    u8"画像/武器/武器3.png",
+    u8"画像/武器/武器4.png",
+    u8"画像/武器/武器5.png",
+    u8"画像/武器/武器シャボン.png",
+    u8"画像/武器/武器シャボン2.png",
+    u8"画像/enemy1.png",
+    u8"画像/雑魚キャラ 一号.png",
+    u8"画像/雑魚キャラ 一号 （風）.png",
+    u8"画像/仕掛け/ジャンプ台.png",
+    u8"画像/仕掛け/花足場.png",
+    u8"画像/仕掛け/ブロック.png",
+    u8"画像/仕掛け/machine_chip.png",
+    u8"画像/仕掛け/回復エリア枠.png",
+    u8"画像/光00.png",
     u8"画像/爆発.png",
-    u8"画像/背景/背景0.png", u8"画像/背景/背景1.png", u8"画像/背景/背景2.png",
-    u8"画像/背景/背景3.png", u8"画像/背景/背景4.png", u8"画像/背景/背景5.png",
-    u8"画像/背景/背景6.png", u8"画像/背景/背景7.png", u8"画像/背景/背景8.png",
-    u8"画像/snow.png", u8"画像/sakura.png",
-    u8"画像/ステージスクショ/SS1.png", u8"画像/ステージスクショ/SS2.png",
-    u8"画像/ステージスクショ/SS3.png", u8"画像/ステージスクショ/SS4.png",
-    u8"画像/ステージスクショ/SS5.png", u8"画像/ステージスクショ/SS6.png",
-    u8"画像/ステージスクショ/SS7.png", u8"画像/ステージスクショ/SS8.png",
-    u8"画像/ステージスクショ/SS9.png", u8"画像/ステージスクショ/戻る.png",
+    u8"画像/背景/背景0.png",
+    u8"画像/背景/背景1.png",
+    u8"画像/背景/背景2.png",
+    u8"画像/背景/背景3.png",
+    u8"画像/背景/背景4.png",
+    u8"画像/背景/背景5.png",
+    u8"画像/背景/背景6.png",
+    u8"画像/背景/背景7.png",
+    u8"画像/背景/背景8.png",
+    u8"画像/snow.png",
+    u8"画像/sakura.png",
+    u8"画像/ステージスクショ/SS1.png",
+    u8"画像/ステージスクショ/SS2.png",
+    u8"画像/ステージスクショ/SS3.png",
+    u8"画像/ステージスクショ/SS4.png",
+    u8"画像/ステージスクショ/SS5.png",
+    u8"画像/ステージスクショ/SS6.png",
+    u8"画像/ステージスクショ/SS7.png",
+    u8"画像/ステージスクショ/SS8.png",
+    u8"画像/ステージスクショ/SS9.png",
+    u8"画像/ステージスクショ/戻る.png",
     u8"画像/背景/トップ画面.png",
-    u8"画像/ロゴ/ロゴ.png", u8"画像/ロゴ/オプション.png", u8"画像/ロゴ/決定ボタンを押してください.png",
-    u8"画像/ロゴ/ステージセレクト.png", u8"画像/ロゴ/エントリー設定.png", u8"画像/ロゴ/ネットワーク接続中.png",
-    u8"画像/ウィンドウ.png", u8"画像/背景/真っ白.png",
-    u8"画像/ziz.png", u8"画像/dav.png", u8"画像/vez.png", u8"画像/旅人さん.png",
-    u8"画像/キャラ/プレイヤー表記１P.png", u8"画像/キャラ/プレイヤー表記２P.png",
-    u8"画像/キャラ/プレイヤー表記３P.png", u8"画像/キャラ/プレイヤー表記４P.png",
-    u8"画像/アイテム/無敵.png", u8"画像/アイテム/全武器発射.png", u8"画像/アイテム/1UP.png",
-    u8"画像/アイテム/アイテムシャボン.png", u8"画像/矢印.png",
+    u8"画像/ロゴ/ロゴ.png",
+    u8"画像/ロゴ/オプション.png",
+    u8"画像/ロゴ/決定ボタンを押してください.png",
+    u8"画像/ロゴ/ステージセレクト.png",
+    u8"画像/ロゴ/エントリー設定.png",
+    u8"画像/ロゴ/ネットワーク接続中.png",
+    u8"画像/ウィンドウ.png",
+    u8"画像/背景/真っ白.png",
+    u8"画像/ziz.png",
+    u8"画像/dav.png",
+    u8"画像/vez.png",
+    u8"画像/旅人さん.png",
+    u8"画像/キャラ/プレイヤー表記１P.png",
+    u8"画像/キャラ/プレイヤー表記２P.png",
+    u8"画像/キャラ/プレイヤー表記３P.png",
+    u8"画像/キャラ/プレイヤー表記４P.png",
+    u8"画像/アイテム/無敵.png",
+    u8"画像/アイテム/全武器発射.png",
+    u8"画像/アイテム/1UP.png",
+    u8"画像/アイテム/アイテムシャボン.png",
+    u8"画像/矢印.png",
 };
 
 const char8_t* const kSheets[] = {u8"画像/キャラ/ziz.png", u8"画像/キャラ/dav.png",
                                   u8"画像/キャラ/vez.png", u8"画像/キャラ/旅人.png"};
 
-const char8_t* const kSounds[] = {
-    u8"SE/1up.wav", u8"SE/落下.wav", u8"SE/Cancel.wav", u8"SE/Select.wav", u8"SE/Enter.wav",
-    u8"SE/Damage.wav", u8"SE/確定音.wav", u8"SE/フィニッシュ.wav", u8"SE/無敵.wav",
-    u8"SE/戦闘終了.wav", u8"SE/爆発.wav", u8"SE/刺す.wav"};
+const char8_t* const kSounds[] = {u8"SE/1up.wav",      u8"SE/落下.wav",         u8"SE/Cancel.wav",
+                                  u8"SE/Select.wav",   u8"SE/Enter.wav",        u8"SE/Damage.wav",
+                                  u8"SE/確定音.wav",   u8"SE/フィニッシュ.wav", u8"SE/無敵.wav",
+                                  u8"SE/戦闘終了.wav", u8"SE/爆発.wav",         u8"SE/刺す.wav"};
 
-const char8_t* const kStageNames[9] = {u8"ノーマル", u8"TOVA部屋", u8"新しいテキスト ドキュメント",
-                                       u8"darkness FORM", u8"ばぶりあ", u8"ジャンプだお",
-                                       u8"darkness FORM2", u8"聖邪", u8"旧ノーマル"};
+const char8_t* const kStageNames[9] = {
+    u8"ノーマル",       u8"TOVA部屋", u8"新しいテキスト ドキュメント",
+    u8"darkness FORM",  u8"ばぶりあ", u8"ジャンプだお",
+    u8"darkness FORM2", u8"聖邪",     u8"旧ノーマル"};
 
 const int kLoopMs[9] = {0, 23800, 6300, 5233, 11000, 5570, 0, 0, 12085};
 
@@ -125,7 +164,8 @@ TEST(Content, SheetGeometry) {
         for (int cell = 0; cell < 8; ++cell) {
             int opaque = 0;
             for (int y = 0; y < 32; ++y)
-                for (int x = cell * 20; x < cell * 20 + 20; ++x) opaque += p.rgba[(size_t(y) * p.w + x) * 4 + 3] > 128;
+                for (int x = cell * 20; x < cell * 20 + 20; ++x)
+                    opaque += p.rgba[(size_t(y) * p.w + x) * 4 + 3] > 128;
             EXPECT_GT(opaque, 100) << u8s(rel) << " cell " << cell;
         }
     }
@@ -178,9 +218,11 @@ TEST(Content, EverySoundEffectDecodes) {
         Uint8* buf = nullptr;
         Uint32 len = 0;
         std::string path = run_path(u8s(rel)).string();
-        ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buf, &len), nullptr) << u8s(rel) << ": " << SDL_GetError();
+        ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buf, &len), nullptr)
+            << u8s(rel) << ": " << SDL_GetError();
         EXPECT_GT(len, 1000u) << u8s(rel);
-        double seconds = double(len) / (spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8));
+        double seconds =
+            double(len) / (spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8));
         EXPECT_LT(seconds, 3.0) << u8s(rel);
         SDL_FreeWAV(buf);
     }
@@ -188,7 +230,8 @@ TEST(Content, EverySoundEffectDecodes) {
 
 TEST(Content, EveryTuneDecodesAndOutlastsItsLoopStart) {
     std::vector<std::pair<std::string, int>> tunes = {{u8s(u8"sound/メニュー画面.ogg"), 0}};
-    for (int s = 0; s < 9; ++s) tunes.push_back({u8s(u8"sound/戦闘曲") + std::to_string(s) + ".ogg", kLoopMs[s]});
+    for (int s = 0; s < 9; ++s)
+        tunes.push_back({u8s(u8"sound/戦闘曲") + std::to_string(s) + ".ogg", kLoopMs[s]});
     for (auto& [rel, loop_ms] : tunes) {
         OggVorbis_File vf;
         std::string path = run_path(rel).string();
@@ -223,7 +266,8 @@ TEST(Content, EveryTuneDecodesAndOutlastsItsLoopStart) {
         // of it (no gap of silence, the intro is exactly as long as the loop start).
         if (left.size() < size_t(rate)) continue;
         float step = 0;
-        for (size_t i = 1; i < left.size(); ++i) step = std::max(step, std::fabs(left[i] - left[i - 1]));
+        for (size_t i = 1; i < left.size(); ++i)
+            step = std::max(step, std::fabs(left[i] - left[i - 1]));
         EXPECT_LE(std::fabs(left[size_t(loop)] - left.back()), step) << rel;
         auto rms = [&](size_t a, size_t b) {
             double e = 0;
@@ -280,22 +324,24 @@ Stage read_stage(const std::filesystem::path& path) {
 }
 
 Stage stage(int s) {
-    return read_stage(std::filesystem::path(GF_RUN_DIR) / "Stage" / std::filesystem::u8path(u8s(kStageNames[s]) + ".txt"));
+    return read_stage(std::filesystem::path(GF_RUN_DIR) / "Stage" /
+                      std::filesystem::u8path(u8s(kStageNames[s]) + ".txt"));
 }
 
-// The movement figures of Part 2.105: jump speed 7 and gravity 0.17 give a rise of
+// The game's movement figures: jump speed 7 and gravity 0.17 give a rise of
 // 7 x 7 / (2 x 0.17) = 144 pixels; a jump pad's 10.5 gives 324.
 constexpr double kGravity = 0.17, kJump = 7.0, kPad = 10.5;
-const int kJumpRise = int(kJump * kJump / (2 * kGravity));   // 144
-const int kPadRise = int(kPad * kPad / (2 * kGravity));      // 324
-constexpr int kHalf = 14;                                    // half the player's body
+const int kJumpRise = int(kJump * kJump / (2 * kGravity));  // 144
+const int kPadRise = int(kPad * kPad / (2 * kGravity));     // 324
+constexpr int kHalf = 14;                                   // half the player's body
 
 TEST(Stages, FilesHoldExactly300KnownCells) {
     for (int s = 0; s < 9; ++s) {
         Stage st = stage(s);
         EXPECT_TRUE(st.ok) << u8s(kStageNames[s]) << ": " << st.error;
         // The run directory's copy is the file in the repository.
-        Stage src = read_stage(std::filesystem::path(GF_SOURCE_DIR) / "stages" / std::filesystem::u8path(u8s(kStageNames[s]) + ".txt"));
+        Stage src = read_stage(std::filesystem::path(GF_SOURCE_DIR) / "stages" /
+                               std::filesystem::u8path(u8s(kStageNames[s]) + ".txt"));
         ASSERT_TRUE(src.ok) << u8s(kStageNames[s]);
         EXPECT_EQ(std::memcmp(st.cell, src.cell, sizeof st.cell), 0) << u8s(kStageNames[s]);
     }
@@ -315,7 +361,9 @@ TEST(Stages, StagesDifferFromEachOther) {
 }
 
 // A player's centre when standing on the block of row rb: its feet on pixel row 32 rb - 1.
-int standing_y(int rb) { return 32 * rb - 1 - kHalf; }
+int standing_y(int rb) {
+    return 32 * rb - 1 - kHalf;
+}
 
 // A weapon at the centre of cell (r, c) can be reached: a player standing below it, in its
 // column, with nothing solid between, can jump high enough for the weapon to enter his box
@@ -326,7 +374,8 @@ bool spawn_reachable(const Stage& st, int r, int c, bool turning_gravity, std::s
     // rs: the free cell a player stands in, from the spawn cell down to the first block.
     for (int rs = r; rs < 15 && !st.block(rs, c); ++rs) {
         for (int dc = -1; dc <= 1; ++dc)
-            if (st.at(rs, c + dc) == 2 && st.block(rs + 1, c + dc) && standing_y(rs + 1) - kPadRise - kHalf <= wy) {
+            if (st.at(rs, c + dc) == 2 && st.block(rs + 1, c + dc) &&
+                standing_y(rs + 1) - kPadRise - kHalf <= wy) {
                 why = "jump pad";
                 return true;
             }
@@ -381,7 +430,8 @@ TEST(Stages, WeaponSpawnsAreReachableAndFewerThanTheSlots) {
                     ++spawns;
                     std::string why;
                     EXPECT_TRUE(spawn_reachable(st, r, c, s == 3, why))
-                        << u8s(kStageNames[s]) << ": spawn cell row " << r << " column " << c << " is out of reach";
+                        << u8s(kStageNames[s]) << ": spawn cell row " << r << " column " << c
+                        << " is out of reach";
                 }
         EXPECT_GE(spawns, 4) << u8s(kStageNames[s]);
         EXPECT_LE(spawns, 20) << u8s(kStageNames[s]);
@@ -436,7 +486,7 @@ TEST(Stages, SwappingStageHasBothScoreAreas) {
 }
 
 // Enemies are placed at random x 32-607, y 32-447 until none of the four corners of their
-// 30 x 30 body lies in a block (Part 2.103): every stage leaves plenty of such places, in
+// 30 x 30 body lies in a block: every stage leaves plenty of such places, in
 // every quarter of the screen, so the placement ends quickly.
 TEST(Stages, RoomForTheEnemies) {
     auto in_block = [](const Stage& st, int x, int y) { return st.block(y / 32, x / 32); };
@@ -446,14 +496,15 @@ TEST(Stages, RoomForTheEnemies) {
         for (int y = 32; y <= 447; ++y)
             for (int x = 32; x <= 607; ++x) {
                 ++total;
-                if (in_block(st, x + 15, y + 15) || in_block(st, x + 15, y - 15) || in_block(st, x - 15, y + 15) ||
-                    in_block(st, x - 15, y - 15))
+                if (in_block(st, x + 15, y + 15) || in_block(st, x + 15, y - 15) ||
+                    in_block(st, x - 15, y + 15) || in_block(st, x - 15, y - 15))
                     continue;
                 ++free_total;
                 ++quarter[(x >= 320 ? 1 : 0) + (y >= 240 ? 2 : 0)];
             }
         EXPECT_GT(free_total * 100 / total, 35) << u8s(kStageNames[s]);
-        for (int q = 0; q < 4; ++q) EXPECT_GT(quarter[q], 2000) << u8s(kStageNames[s]) << " quarter " << q;
+        for (int q = 0; q < 4; ++q)
+            EXPECT_GT(quarter[q], 2000) << u8s(kStageNames[s]) << " quarter " << q;
     }
 }
 

@@ -46,29 +46,52 @@ void sparkle(Image& img, int x, int y, int r, Rgba c) {
     img.line(x, y - r, x, y + r, c);
     img.set(x, y, white);
     if (r > 2) {
-        img.set(x - 1, y - 1, with_alpha(c, 160)); img.set(x + 1, y + 1, with_alpha(c, 160));
-        img.set(x + 1, y - 1, with_alpha(c, 160)); img.set(x - 1, y + 1, with_alpha(c, 160));
+        img.set(x - 1, y - 1, with_alpha(c, 160));
+        img.set(x + 1, y + 1, with_alpha(c, 160));
+        img.set(x + 1, y - 1, with_alpha(c, 160));
+        img.set(x - 1, y + 1, with_alpha(c, 160));
     }
 }
 
 Image title_logo() {
     // "Glimmerfray": drawn at 0.7 at (456, 100), so kept within 520 pixels across.
     Image word = lettering("Glimmerfray", 44, hex(0xfff6b0), orange, hex(0x8a2a6a), 2, true, true);
-    if (word.w > 480) word = lettering("Glimmerfray", 36, hex(0xfff6b0), orange, hex(0x8a2a6a), 2, true, true);
+    if (word.w > 480)
+        word = lettering("Glimmerfray", 36, hex(0xfff6b0), orange, hex(0x8a2a6a), 2, true, true);
     Image img(std::max(word.w + 24, 100), word.h + 30);
     // A ribbon under the word, with a gem in its middle: the glimmer.
     int rw = word.w - 60, rx = (img.w - rw) / 2, ry = img.h - 22;
-    img.poly({{double(rx - 18), double(ry)}, {double(rx), double(ry)}, {double(rx), double(ry + 14)}, {double(rx - 18), double(ry + 14)}, {double(rx - 9), double(ry + 7)}}, dark_red);
-    img.poly({{double(rx + rw + 18), double(ry)}, {double(rx + rw), double(ry)}, {double(rx + rw), double(ry + 14)}, {double(rx + rw + 18), double(ry + 14)}, {double(rx + rw + 9), double(ry + 7)}}, dark_red);
+    img.poly({{double(rx - 18), double(ry)},
+              {double(rx), double(ry)},
+              {double(rx), double(ry + 14)},
+              {double(rx - 18), double(ry + 14)},
+              {double(rx - 9), double(ry + 7)}},
+             dark_red);
+    img.poly({{double(rx + rw + 18), double(ry)},
+              {double(rx + rw), double(ry)},
+              {double(rx + rw), double(ry + 14)},
+              {double(rx + rw + 18), double(ry + 14)},
+              {double(rx + rw + 9), double(ry + 7)}},
+             dark_red);
     img.rect(rx, ry - 2, rw, 14, red);
     img.rect(rx, ry - 2, rw, 2, pink);
     img.frame(rx, ry - 2, rw, 14, ink);
     img.blit(word, (img.w - word.w) / 2, 2);
     int gx = img.w / 2, gy = ry + 5;
-    img.poly({{double(gx), double(gy - 9)}, {double(gx + 9), double(gy)}, {double(gx), double(gy + 9)}, {double(gx - 9), double(gy)}}, ink);
-    img.poly({{double(gx), double(gy - 7)}, {double(gx + 7), double(gy)}, {double(gx), double(gy + 7)}, {double(gx - 7), double(gy)}}, cyan);
-    img.poly({{double(gx), double(gy - 7)}, {double(gx + 7), double(gy)}, {double(gx), double(gy)}}, white);
-    img.poly({{double(gx - 7), double(gy)}, {double(gx), double(gy + 7)}, {double(gx), double(gy)}}, blue);
+    img.poly({{double(gx), double(gy - 9)},
+              {double(gx + 9), double(gy)},
+              {double(gx), double(gy + 9)},
+              {double(gx - 9), double(gy)}},
+             ink);
+    img.poly({{double(gx), double(gy - 7)},
+              {double(gx + 7), double(gy)},
+              {double(gx), double(gy + 7)},
+              {double(gx - 7), double(gy)}},
+             cyan);
+    img.poly({{double(gx), double(gy - 7)}, {double(gx + 7), double(gy)}, {double(gx), double(gy)}},
+             white);
+    img.poly({{double(gx - 7), double(gy)}, {double(gx), double(gy + 7)}, {double(gx), double(gy)}},
+             blue);
     sparkle(img, 20, 12, 6, yellow);
     sparkle(img, img.w - 26, 8, 8, white);
     sparkle(img, img.w - 60, word.h - 6, 4, cyan);
@@ -81,8 +104,12 @@ Image heading(const std::string& text, Rgba top, Rgba bottom, Rgba rim, int size
     Image img(word.w + 40, word.h + 8);
     // A bar behind the heading with pointed ends.
     int y0 = word.h / 2 - 8, h = 20;
-    img.poly({{0, double(y0 + h / 2)}, {14, double(y0)}, {double(img.w - 14), double(y0)},
-              {double(img.w), double(y0 + h / 2)}, {double(img.w - 14), double(y0 + h)}, {14, double(y0 + h)}},
+    img.poly({{0, double(y0 + h / 2)},
+              {14, double(y0)},
+              {double(img.w - 14), double(y0)},
+              {double(img.w), double(y0 + h / 2)},
+              {double(img.w - 14), double(y0 + h)},
+              {14, double(y0 + h)}},
              with_alpha(night, 220));
     img.rect(14, y0, img.w - 28, 1, rim);
     img.rect(14, y0 + h - 1, img.w - 28, 1, rim);
@@ -101,7 +128,11 @@ Image title_background() {
     // Far floating islands.
     auto island = [&](int cx, int cy, int w, Rgba top, Rgba body) {
         img.ellipse(cx, cy, w, 5, top);
-        img.poly({{double(cx - w), double(cy)}, {double(cx + w), double(cy)}, {double(cx + w / 3), double(cy + w)}, {double(cx - w / 4), double(cy + w * 0.8)}}, body);
+        img.poly({{double(cx - w), double(cy)},
+                  {double(cx + w), double(cy)},
+                  {double(cx + w / 3), double(cy + w)},
+                  {double(cx - w / 4), double(cy + w * 0.8)}},
+                 body);
         img.ellipse(cx, cy - 1, w - 2, 3, green);
     };
     island(60, 70, 22, mid_green, hex(0x4a2a5a));
@@ -120,10 +151,15 @@ Image title_background() {
     for (int i = 0; i < 24; ++i) {
         int x = rng.range(4, 316), y = rng.range(152, 234);
         Rgba c = i % 3 == 0 ? cyan : i % 3 == 1 ? pink : yellow;
-        img.poly({{double(x), double(y - 4)}, {double(x + 2), double(y)}, {double(x), double(y + 4)}, {double(x - 2), double(y)}}, with_alpha(c, 200));
+        img.poly({{double(x), double(y - 4)},
+                  {double(x + 2), double(y)},
+                  {double(x), double(y + 4)},
+                  {double(x - 2), double(y)}},
+                 with_alpha(c, 200));
         img.set(x, y - 1, white);
     }
-    for (int i = 0; i < 18; ++i) sparkle(img, rng.range(0, 319), rng.range(0, 120), rng.range(1, 3), white);
+    for (int i = 0; i < 18; ++i)
+        sparkle(img, rng.range(0, 319), rng.range(0, 120), rng.range(1, 3), white);
     return img.scaled(2);
 }
 
@@ -131,8 +167,10 @@ Image panel() {
     // Stretched over (20, 20) - (620, 460) and drawn translucent.
     Image img(300, 220);
     img.poly({{4, 0}, {296, 0}, {300, 4}, {300, 216}, {296, 220}, {4, 220}, {0, 216}, {0, 4}}, ink);
-    img.poly({{5, 1}, {295, 1}, {299, 5}, {299, 215}, {295, 219}, {5, 219}, {1, 215}, {1, 5}}, hex(0x8b9bb4));
-    img.poly({{6, 3}, {294, 3}, {297, 6}, {297, 214}, {294, 217}, {6, 217}, {3, 214}, {3, 6}}, navy_blue);
+    img.poly({{5, 1}, {295, 1}, {299, 5}, {299, 215}, {295, 219}, {5, 219}, {1, 215}, {1, 5}},
+             hex(0x8b9bb4));
+    img.poly({{6, 3}, {294, 3}, {297, 6}, {297, 214}, {294, 217}, {6, 217}, {3, 214}, {3, 6}},
+             navy_blue);
     for (int y = 5; y < 215; ++y)
         for (int x = 5; x < 295; ++x) {
             double t = y / 220.0;
@@ -162,12 +200,15 @@ Image stage_card(int stage, const StageMap& map) {
             if (v == 1) card.blit(block, x, y);
             if (v == 2) card.blit(pad, x, y);
             if (v == 3 || v == 4) {
-                card.rect(x, y, 14, 14, v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
+                card.rect(x, y, 14, 14,
+                          v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
                 card.blit(frame, x, y);
             }
             if (v == 5) {  // weapon spawns: a little glint
-                card.set(x + 7, y + 5, yellow); card.set(x + 7, y + 9, yellow);
-                card.set(x + 5, y + 7, yellow); card.set(x + 9, y + 7, yellow);
+                card.set(x + 7, y + 5, yellow);
+                card.set(x + 7, y + 9, yellow);
+                card.set(x + 5, y + 7, yellow);
+                card.set(x + 9, y + 7, yellow);
                 card.set(x + 7, y + 7, white);
             }
         }
@@ -184,7 +225,9 @@ Image stage_card(int stage, const StageMap& map) {
     card.rect(bx, by, bw, 1, amber);
     for (int y = 0; y < name.h; ++y)
         for (int x = 0; x < name.w; ++x)
-            if (name.get(x, y).a) card.blend(bx + 10 + x, by + 12 - name.h / 2 + y, with_alpha(white, name.get(x, y).a));
+            if (name.get(x, y).a)
+                card.blend(bx + 10 + x, by + 12 - name.h / 2 + y,
+                           with_alpha(white, name.get(x, y).a));
     std::string num = std::to_string(stage + 1);
     card.rect(5, 5, tiny_width(num, 3) + 10, 23, with_alpha(ink, 200));
     tiny_text(card, 10, 9, num, yellow, 3);
@@ -217,7 +260,7 @@ Image back_card() {
 }  // namespace
 
 Image battle_preview(int stage, const StageMap& map) {
-    // The stage as the battle draws it (Part 3.101): the background at tint 90, the blocks,
+    // The stage as the battle draws it: the background at tint 90, the blocks,
     // pads and score areas, with the weapons at the spawn cells, for checking a layout.
     Image img = stage_background(stage);
     img.multiply(90.0 / 255.0);
@@ -228,7 +271,8 @@ Image battle_preview(int stage, const StageMap& map) {
             if (v == 1) img.blit(block, x, y);
             if (v == 2) img.blit(pad, x, y);
             if (v == 3 || v == 4) {
-                img.rect(x, y, 32, 32, v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
+                img.rect(x, y, 32, 32,
+                         v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
                 img.blit(frame, x, y);
             }
             if (v == 5) {
@@ -247,11 +291,15 @@ void make_menus(Out& out) {
     out.png("画像/ロゴ/オプション.png", heading("オプション", white, hex(0x9fe0f8), navy_blue));
     out.png("画像/ロゴ/決定ボタンを押してください.png",
             heading("決定ボタンを押してください", hex(0xfff6b0), amber, dark_red, 18));
-    out.png("画像/ロゴ/ステージセレクト.png", heading("ステージセレクト", white, hex(0xffc8d4), plum));
-    out.png("画像/ロゴ/エントリー設定.png", heading("エントリー設定", white, hex(0xa3e07a), dark_green));
-    out.png("画像/ロゴ/ネットワーク接続中.png", heading("ネットワーク接続中", cyan, blue, navy_blue, 14));
+    out.png("画像/ロゴ/ステージセレクト.png",
+            heading("ステージセレクト", white, hex(0xffc8d4), plum));
+    out.png("画像/ロゴ/エントリー設定.png",
+            heading("エントリー設定", white, hex(0xa3e07a), dark_green));
+    out.png("画像/ロゴ/ネットワーク接続中.png",
+            heading("ネットワーク接続中", cyan, blue, navy_blue, 14));
     for (int s = 0; s < 9; ++s)
-        out.png("画像/ステージスクショ/SS" + std::to_string(s + 1) + ".png", stage_card(s, read_stage(out.stages, s)));
+        out.png("画像/ステージスクショ/SS" + std::to_string(s + 1) + ".png",
+                stage_card(s, read_stage(out.stages, s)));
     out.png("画像/ステージスクショ/戻る.png", back_card());
 }
 

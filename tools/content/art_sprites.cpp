@@ -21,13 +21,17 @@ struct CharDef {
 
 const CharDef kChars[4] = {
     // ziz: red hair in spikes, red coat and a yellow scarf.
-    {"画像/キャラ/ziz.png", "画像/ziz.png", skin, rust, red, dark_red, yellow, deep_brown, Hat::Spiky},
+    {"画像/キャラ/ziz.png", "画像/ziz.png", skin, rust, red, dark_red, yellow, deep_brown,
+     Hat::Spiky},
     // dav: a blue cap and blue overalls.
-    {"画像/キャラ/dav.png", "画像/dav.png", skin, dark_brown, blue, navy_blue, white, navy_blue, Hat::Cap},
+    {"画像/キャラ/dav.png", "画像/dav.png", skin, dark_brown, blue, navy_blue, white, navy_blue,
+     Hat::Cap},
     // vez: a green witch hat and robe.
-    {"画像/キャラ/vez.png", "画像/vez.png", hex(0xf3d0b5), plum, green, dark_green, magenta, dark_green, Hat::Witch},
+    {"画像/キャラ/vez.png", "画像/vez.png", hex(0xf3d0b5), plum, green, dark_green, magenta,
+     dark_green, Hat::Witch},
     // the traveller: a wide straw hat and a brown cloak.
-    {"画像/キャラ/旅人.png", "画像/旅人さん.png", skin, dark_brown, brown, dark_brown, orange, deep_brown, Hat::Straw},
+    {"画像/キャラ/旅人.png", "画像/旅人さん.png", skin, dark_brown, brown, dark_brown, orange,
+     deep_brown, Hat::Straw},
 };
 
 const Rgba kPlayerColour[4] = {red, blue, green, amber};
@@ -37,7 +41,8 @@ Image character_frame(const CharDef& c, int frame) {
     Image img(20, 32);
     // Leg offsets per frame: contact, passing, contact (other leg), passing.
     static const int front[4] = {4, 1, -3, 0}, back[4] = {-3, 0, 4, 1}, bob[4] = {0, -1, 0, -1};
-    static const bool lift_front[4] = {false, false, false, true}, lift_back[4] = {false, true, false, false};
+    static const bool lift_front[4] = {false, false, false, true},
+                      lift_back[4] = {false, true, false, false};
     int by = bob[frame];
     // Back arm and back leg first (darker), then the body, then the front ones.
     // A leg runs from the hip to its foot, so the stride shows; a lifted foot is 1 higher.
@@ -59,10 +64,12 @@ Image character_frame(const CharDef& c, int frame) {
     // Torso.
     if (c.hat == Hat::Straw) {
         // A cloak that widens downward.
-        img.poly({{6.0, 16.0 + by}, {14.0, 16.0 + by}, {16.0, 25.0 + by}, {4.0, 25.0 + by}}, c.dark);
+        img.poly({{6.0, 16.0 + by}, {14.0, 16.0 + by}, {16.0, 25.0 + by}, {4.0, 25.0 + by}},
+                 c.dark);
         img.rect(6, 16 + by, 8, 2, c.main);
     } else if (c.hat == Hat::Witch) {
-        img.poly({{6.0, 16.0 + by}, {14.0, 16.0 + by}, {15.0, 26.0 + by}, {5.0, 26.0 + by}}, c.main);
+        img.poly({{6.0, 16.0 + by}, {14.0, 16.0 + by}, {15.0, 26.0 + by}, {5.0, 26.0 + by}},
+                 c.main);
         img.rect(5, 25 + by, 11, 1, c.dark);
         img.rect(9, 16 + by, 2, 10, c.accent);
     } else {
@@ -78,8 +85,8 @@ Image character_frame(const CharDef& c, int frame) {
     leg(front[frame], c.legs, lift_front[frame]);
     // Head.
     img.ellipse(10.5, 10.0 + by, 6.0, 6.0, c.skin);
-    img.rect(13, 9 + by, 1, 2, ink);                       // eye
-    img.set(15, 12 + by, shade(c.skin, 0.8));              // cheek
+    img.rect(13, 9 + by, 1, 2, ink);           // eye
+    img.set(15, 12 + by, shade(c.skin, 0.8));  // cheek
     img.set(14, 13 + by, shade(c.skin, 0.7));
     switch (c.hat) {
         case Hat::Spiky:
@@ -91,32 +98,37 @@ Image character_frame(const CharDef& c, int frame) {
             img.set(10, 3 + by, orange);
             // Scarf with its end blowing back.
             img.rect(6, 15 + by, 9, 2, c.accent);
-            img.poly({{6.0, 15.0 + by}, {1.0, 16.0 + by + (frame % 2)}, {2.0, 18.0 + by}, {7.0, 17.0 + by}}, c.accent);
+            img.poly({{6.0, 15.0 + by},
+                      {1.0, 16.0 + by + (frame % 2)},
+                      {2.0, 18.0 + by},
+                      {7.0, 17.0 + by}},
+                     c.accent);
             break;
         case Hat::Cap:
             img.ellipse(10.0, 6.5 + by, 6.5, 4.0, c.main);
             img.rect(4, 6 + by, 13, 2, c.main);
-            img.rect(12, 7 + by, 6, 2, c.dark);          // brim forward
+            img.rect(12, 7 + by, 6, 2, c.dark);  // brim forward
             img.set(9, 4 + by, white);
             img.rect(4, 8 + by, 2, 4, c.hair);
             break;
         case Hat::Witch:
-            img.rect(4, 7 + by, 3, 7, c.hair);            // long hair at the back
+            img.rect(4, 7 + by, 3, 7, c.hair);  // long hair at the back
             img.ellipse(7.0, 6.5 + by, 3.0, 2.0, c.hair);
-            img.rect(2, 6 + by, 16, 2, c.dark);           // brim
+            img.rect(2, 6 + by, 16, 2, c.dark);  // brim
             img.poly({{5.0, 6.0 + by}, {14.0, 6.0 + by}, {7.0, 0.0 + by}, {3.0, 1.0 + by}}, c.main);
-            img.rect(5, 5 + by, 9, 1, c.accent);          // band
+            img.rect(5, 5 + by, 9, 1, c.accent);  // band
             break;
         case Hat::Straw:
             img.rect(4, 7 + by, 2, 4, c.hair);
             img.ellipse(10.0, 6.0 + by, 10.0, 1.6, hex(0xf3c46a));  // wide brim
             img.ellipse(10.0, 4.0 + by, 5.0, 3.5, hex(0xf3c46a));
-            img.rect(5, 5 + by, 10, 1, c.accent);         // band
+            img.rect(5, 5 + by, 10, 1, c.accent);  // band
             img.rect(2, 6 + by, 16, 1, hex(0xc89a42));
             break;
     }
     arm(front[frame] / 2 + 1, c.main);
-    if (c.hat == Hat::Straw) img.rect(10 + front[frame] / 2, 14 + by, 1, 12, brown);  // walking staff
+    if (c.hat == Hat::Straw)
+        img.rect(10 + front[frame] / 2, 14 + by, 1, 12, brown);  // walking staff
     img.outline(ink);
     return img;
 }
@@ -125,8 +137,8 @@ Image character_sheet(const CharDef& c) {
     Image sheet(160, 32);
     for (int f = 0; f < 4; ++f) {
         Image right = character_frame(c, f);
-        sheet.blit(right.flipped_h(), f * 20, 0);   // frames 0-3 face left
-        sheet.blit(right, (4 + f) * 20, 0);         // frames 4-7 face right
+        sheet.blit(right.flipped_h(), f * 20, 0);  // frames 0-3 face left
+        sheet.blit(right, (4 + f) * 20, 0);        // frames 4-7 face right
     }
     return sheet;
 }
@@ -146,7 +158,8 @@ Image portrait(const CharDef& c, int player) {
         img.rect(30, 74, 20, 22, c.accent);
         img.rect(28, 74, 4, 22, c.main);
         img.rect(48, 74, 4, 22, c.main);
-        img.disc(30, 82, 2, yellow); img.disc(50, 82, 2, yellow);
+        img.disc(30, 82, 2, yellow);
+        img.disc(50, 82, 2, yellow);
     }
     if (c.hat == Hat::Spiky) img.rect(22, 68, 36, 7, c.accent);
     if (c.hat == Hat::Straw) img.rect(24, 72, 32, 4, c.accent);
@@ -161,16 +174,18 @@ Image portrait(const CharDef& c, int player) {
         img.rect(x + 1, 43, 2, 2, white);
         img.rect(x, 48, 4, 1, c.hat == Hat::Witch ? magenta : navy_blue);
     }
-    img.rect(37, 56, 6, 1, dark_red);                 // smile
-    img.set(36, 55, dark_red); img.set(43, 55, dark_red);
-    img.rect(25, 51, 4, 2, with_alpha(pink, 160));    // blush
+    img.rect(37, 56, 6, 1, dark_red);  // smile
+    img.set(36, 55, dark_red);
+    img.set(43, 55, dark_red);
+    img.rect(25, 51, 4, 2, with_alpha(pink, 160));  // blush
     img.rect(51, 51, 4, 2, with_alpha(pink, 160));
     switch (c.hat) {
         case Hat::Spiky:
             img.ellipse(40, 28, 22, 12, c.hair);
             for (int k = 0; k < 6; ++k) {
                 double x = 18 + k * 9;
-                img.poly({{x - 5, 30}, {x + (k - 2.5) * 2.0, 6.0 + (k % 2) * 5}, {x + 6, 28}}, c.hair);
+                img.poly({{x - 5, 30}, {x + (k - 2.5) * 2.0, 6.0 + (k % 2) * 5}, {x + 6, 28}},
+                         c.hair);
             }
             img.rect(19, 28, 6, 18, c.hair);
             img.rect(55, 28, 6, 18, c.hair);
@@ -256,7 +271,10 @@ Image bomb() {
     img.line(14, 3, 16, 1, sand);
     img.outline(ink);
     // The spark on the fuse.
-    img.set(17, 0, yellow); img.set(18, 1, amber); img.set(16, 0, orange); img.set(17, 1, white);
+    img.set(17, 0, yellow);
+    img.set(18, 1, amber);
+    img.set(16, 0, orange);
+    img.set(17, 1, white);
     return img;
 }
 
@@ -272,7 +290,8 @@ Image rocket() {
     img.rect(6, 17, 4, 2, slate);
     img.outline(ink);
     img.poly({{6, 20}, {10, 20}, {8, 24}}, amber);
-    img.set(8, 20, yellow); img.set(8, 21, white);
+    img.set(8, 20, yellow);
+    img.set(8, 21, white);
     return img;
 }
 
@@ -283,8 +302,8 @@ Image lance() {
     img.line(3, 37, 30, 10, dark_brown);
     img.poly({{27, 8}, {38, 1}, {31, 12}}, light_grey);
     img.poly({{27, 8}, {38, 1}, {33, 6}}, white);
-    img.rect(26, 11, 3, 3, amber);       // collar
-    img.poly({{26, 14}, {22, 21}, {25, 20}, {27, 15}}, red);   // tassel
+    img.rect(26, 11, 3, 3, amber);                            // collar
+    img.poly({{26, 14}, {22, 21}, {25, 20}, {27, 15}}, red);  // tassel
     img.outline(ink);
     return img;
 }
@@ -297,7 +316,8 @@ Image homing() {
         for (int s = 0; s < 8; ++s) {
             double t = s / 7.0;
             double r = 3 + t * 6, b = a + t * 1.3;
-            img.disc(10 + r * std::cos(b), 10 + r * std::sin(b), 2.4 - t * 1.2, s < 4 ? magenta : pink);
+            img.disc(10 + r * std::cos(b), 10 + r * std::sin(b), 2.4 - t * 1.2,
+                     s < 4 ? magenta : pink);
         }
     }
     img.disc(10, 10, 4, hot_pink);
@@ -313,7 +333,8 @@ Image bubble(int w, int h, Rgba rim, Rgba sheen, Rgba fill) {
     img.ellipse(cx, cy, rx, ry, fill);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry, d = std::sqrt(dx * dx + dy * dy);
+            double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry,
+                   d = std::sqrt(dx * dx + dy * dy);
             if (d <= 1.0 && d > 1.0 - 2.2 / std::min(rx, ry)) {
                 double ang = std::atan2(dy, dx);
                 img.set(x, y, mix(rim, sheen, 0.5 + 0.5 * std::sin(ang * 2)));
@@ -343,7 +364,8 @@ Image walker() {  // "enemy1": a horned gremlin on two feet
         img.line(x - 1 + (s ? 1 : 0), 11 + (s ? 1 : 0), x + 4, 12 - (s ? 1 : 0) + (s ? 0 : 1), ink);
     }
     img.rect(13, 21, 6, 2, ink);
-    img.set(14, 21, white); img.set(17, 21, white);
+    img.set(14, 21, white);
+    img.set(17, 21, white);
     img.outline(ink);
     return img;
 }
@@ -359,7 +381,8 @@ Image fry(bool wind) {  // "雑魚キャラ 一号": a one-eyed blob; its wind f
     } else {
         img.rect(9, 26, 4, 5, dark);
         img.rect(19, 26, 4, 5, dark);
-        img.rect(8, 30, 6, 1, dark); img.rect(18, 30, 6, 1, dark);
+        img.rect(8, 30, 6, 1, dark);
+        img.rect(18, 30, 6, 1, dark);
     }
     img.ellipse(16, 18, 10, 10, body);
     img.ellipse(16, 22, 8, 6, mix(body, white, 0.25));
@@ -389,12 +412,18 @@ Image star_item() {
     }
     img.poly(pts, amber);
     std::vector<std::pair<double, double>> inner;
-    for (auto& p : pts) inner.push_back({12 + (p.first - 12) * 0.65, 11.5 + (p.second - 12.5) * 0.65});
+    for (auto& p : pts)
+        inner.push_back({12 + (p.first - 12) * 0.65, 11.5 + (p.second - 12.5) * 0.65});
     img.poly(inner, yellow);
-    img.rect(9, 9, 2, 4, ink); img.rect(13, 9, 2, 4, ink);
-    img.set(9, 9, white); img.set(13, 9, white);
+    img.rect(9, 9, 2, 4, ink);
+    img.rect(13, 9, 2, 4, ink);
+    img.set(9, 9, white);
+    img.set(13, 9, white);
     img.outline(ink);
-    img.set(21, 2, white); img.set(20, 3, white); img.set(22, 3, white); img.set(21, 4, white);
+    img.set(21, 2, white);
+    img.set(20, 3, white);
+    img.set(22, 3, white);
+    img.set(21, 4, white);
     return img;
 }
 
@@ -403,12 +432,15 @@ Image all_weapons_item() {
     // A burst with three little weapons: orb, star and bomb.
     for (int k = 0; k < 8; ++k) {
         double a = k * kPi / 4;
-        img.line(12, 12, int(12 + 11 * std::cos(a)), int(12 + 11 * std::sin(a)), with_alpha(orange, 255));
+        img.line(12, 12, int(12 + 11 * std::cos(a)), int(12 + 11 * std::sin(a)),
+                 with_alpha(orange, 255));
     }
     img.disc(12, 12, 8, hex(0xffe8b0));
-    img.disc(8, 9, 3.5, blue); img.set(7, 8, white);
+    img.disc(8, 9, 3.5, blue);
+    img.set(7, 8, white);
     img.poly({{16, 4}, {17, 8}, {21, 9}, {17, 10}, {16, 14}, {15, 10}, {11, 9}, {15, 8}}, yellow);
-    img.disc(12, 16, 4, night); img.set(11, 15, grey);
+    img.disc(12, 16, 4, night);
+    img.set(11, 15, grey);
     img.line(14, 12, 15, 11, sand);
     img.outline(ink);
     return img;
@@ -452,27 +484,27 @@ Image spawn_glow() {
 Image explosion() {
     // Drawn 12 times: 11 pixels cover the 128-pixel blast square.
     static const char* rows[11] = {
-        "...r...r...",
-        "..rorrror..",
-        ".rooyoyoor.",
-        "roywyyywyor",
-        ".ryywwwyyr.",
-        "roywwwwwyor",
-        ".ryywwwyyr.",
-        "roywyyywyor",
-        ".rooyoyoor.",
-        "..rorrror..",
-        "...r...r...",
+        "...r...r...", "..rorrror..", ".rooyoyoor.", "roywyyywyor", ".ryywwwyyr.", "roywwwwwyor",
+        ".ryywwwyyr.", "roywyyywyor", ".rooyoyoor.", "..rorrror..", "...r...r...",
     };
     Image img(11, 11);
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x) {
             switch (rows[y][x]) {
-                case 'r': img.set(x, y, red); break;
-                case 'o': img.set(x, y, orange); break;
-                case 'y': img.set(x, y, yellow); break;
-                case 'w': img.set(x, y, hex(0xfff6d0)); break;
-                default: break;
+                case 'r':
+                    img.set(x, y, red);
+                    break;
+                case 'o':
+                    img.set(x, y, orange);
+                    break;
+                case 'y':
+                    img.set(x, y, yellow);
+                    break;
+                case 'w':
+                    img.set(x, y, hex(0xfff6d0));
+                    break;
+                default:
+                    break;
             }
         }
     return img;
@@ -482,12 +514,18 @@ Image explosion() {
 
 Image weapon_image(int kind) {
     switch (kind) {
-        case 0: return drop_shot();
-        case 1: return arc_shot();
-        case 2: return bomb();
-        case 3: return rocket();
-        case 4: return lance();
-        default: return homing();
+        case 0:
+            return drop_shot();
+        case 1:
+            return arc_shot();
+        case 2:
+            return bomb();
+        case 3:
+            return rocket();
+        case 4:
+            return lance();
+        default:
+            return homing();
     }
 }
 
@@ -498,8 +536,10 @@ void make_sprites(Out& out) {
         static const char* const digits[4] = {"１", "２", "３", "４"};
         out.png(std::string("画像/キャラ/プレイヤー表記") + digits[p] + "P.png", tag(p));
     }
-    for (int k = 0; k < 6; ++k) out.png("画像/武器/武器" + std::to_string(k) + ".png", weapon_image(k));
-    out.png("画像/武器/武器シャボン.png", bubble(32, 40, hex(0x7fe8ff), hex(0xff9af0), hex(0xc8f4ff, 70)));
+    for (int k = 0; k < 6; ++k)
+        out.png("画像/武器/武器" + std::to_string(k) + ".png", weapon_image(k));
+    out.png("画像/武器/武器シャボン.png",
+            bubble(32, 40, hex(0x7fe8ff), hex(0xff9af0), hex(0xc8f4ff, 70)));
     out.png("画像/武器/武器シャボン2.png", bubble(32, 40, amber, hex(0xffffff), hex(0xfff0a0, 60)));
     out.png("画像/enemy1.png", walker());
     out.png("画像/雑魚キャラ 一号.png", fry(false));
@@ -507,7 +547,8 @@ void make_sprites(Out& out) {
     out.png("画像/アイテム/無敵.png", star_item());
     out.png("画像/アイテム/全武器発射.png", all_weapons_item());
     out.png("画像/アイテム/1UP.png", life_item());
-    out.png("画像/アイテム/アイテムシャボン.png", bubble(28, 28, hex(0x9ff0ff), hex(0xffd0ff), hex(0xe0fbff, 80)));
+    out.png("画像/アイテム/アイテムシャボン.png",
+            bubble(28, 28, hex(0x9ff0ff), hex(0xffd0ff), hex(0xe0fbff, 80)));
     out.png("画像/矢印.png", arrow());
     out.png("画像/光00.png", spawn_glow());
     out.png("画像/爆発.png", explosion());

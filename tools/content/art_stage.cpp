@@ -37,7 +37,8 @@ Image flower_scaffold() {  // stage 0: "花足場", a flowery grass-topped block
     // Grass cap with a jagged lower edge.
     for (int x = 0; x < 32; ++x) {
         int depth = 6 + ((x * 7 + 3) % 5 == 0 ? 3 : (x % 3 == 0 ? 1 : 0));
-        for (int y = 0; y < depth; ++y) b.set(x, y, y < 2 ? green : (y < depth - 1 ? mid_green : dark_green));
+        for (int y = 0; y < depth; ++y)
+            b.set(x, y, y < 2 ? green : (y < depth - 1 ? mid_green : dark_green));
     }
     b.rect(0, 0, 32, 1, hex(0xa3e07a));
     // Little flowers.
@@ -45,7 +46,10 @@ Image flower_scaffold() {  // stage 0: "花足場", a flowery grass-topped block
     const Rgba fc[3] = {pink, yellow, white};
     for (int i = 0; i < 3; ++i) {
         int x = fx[i];
-        b.set(x, 1, fc[i]); b.set(x - 1, 2, fc[i]); b.set(x + 1, 2, fc[i]); b.set(x, 3, fc[i]);
+        b.set(x, 1, fc[i]);
+        b.set(x - 1, 2, fc[i]);
+        b.set(x + 1, 2, fc[i]);
+        b.set(x, 3, fc[i]);
         b.set(x, 2, amber);
     }
     b.frame(0, 0, 32, 32, deep_brown);
@@ -61,11 +65,15 @@ Image wood_block() {  // stage 1: TOVA's room, wooden planks of furniture
         b.rect(0, y, 32, 1, tan);
         b.rect(0, y + 7, 32, 1, dark_brown);
         // Grain.
-        for (int x = (p * 11) % 7; x < 32; x += 9) b.rect(x, y + 3 + (x % 2), 4, 1, shade(base, 0.8));
+        for (int x = (p * 11) % 7; x < 32; x += 9)
+            b.rect(x, y + 3 + (x % 2), 4, 1, shade(base, 0.8));
         int seam = (p * 13 + 5) % 28 + 2;
         b.rect(seam, y + 1, 1, 6, dark_brown);
     }
-    b.set(3, 3, deep_brown); b.set(28, 3, deep_brown); b.set(3, 27, deep_brown); b.set(28, 27, deep_brown);
+    b.set(3, 3, deep_brown);
+    b.set(28, 3, deep_brown);
+    b.set(3, 27, deep_brown);
+    b.set(28, 27, deep_brown);
     b.frame(0, 0, 32, 32, deep_brown);
     return b;
 }
@@ -99,7 +107,8 @@ Image dark_crystal(Rgba base, Rgba light, Rgba glow, Rgba deep, int seed) {  // 
     Rng rng{uint64_t(seed)};
     for (int y = 1; y < 31; ++y)
         for (int x = 1; x < 31; ++x)
-            if (dither(x, y, 0.25 + 0.25 * std::sin((x + y) * 0.3))) b.set(x, y, mix(base, deep, 0.5));
+            if (dither(x, y, 0.25 + 0.25 * std::sin((x + y) * 0.3)))
+                b.set(x, y, mix(base, deep, 0.5));
     // Facets.
     b.line(1, 20, 12, 9, light);
     b.line(12, 9, 30, 14, shade(light, 0.8));
@@ -118,7 +127,8 @@ Image stone_block() {  // spare cell: grey stone bricks
     Image b(32, 32, slate);
     for (int row = 0; row < 4; ++row) {
         int y = row * 8, off = (row % 2) ? 8 : 0;
-        for (int x = -off; x < 32; x += 16) bevel(b, x, y, 16, 8, grey, light_grey, slate, dark_slate);
+        for (int x = -off; x < 32; x += 16)
+            bevel(b, x, y, 16, 8, grey, light_grey, slate, dark_slate);
     }
     return b;
 }
@@ -131,7 +141,10 @@ Image rain_metal() {  // stage 5: wet teal metal with rivets
             if (dither(x, y, (x + 32 - y) / 80.0)) b.set(x, y, hex(0x23646e));
     for (int i = 0; i < 4; ++i) {
         int x = (i % 2) ? 26 : 5, y = (i / 2) ? 26 : 5;
-        b.set(x, y, light_grey); b.set(x + 1, y + 1, ink); b.set(x + 1, y, grey); b.set(x, y + 1, grey);
+        b.set(x, y, light_grey);
+        b.set(x + 1, y + 1, ink);
+        b.set(x + 1, y, grey);
+        b.set(x, y + 1, grey);
     }
     // Wet streaks.
     b.line(9, 4, 9, 12, hex(0x9ff5fb, 180));
@@ -166,20 +179,28 @@ Image machine_chip() {  // stage 7: a circuit chip, half holy gold, half evil cr
     bevel(b, 0, 0, 32, 32, night, slate, ink, ink);
     // Traces.
     Rgba gold = amber, red_t = hot_pink;
-    b.line(2, 8, 12, 8, gold); b.line(12, 8, 12, 3, gold);
-    b.line(2, 24, 9, 24, gold); b.line(9, 24, 9, 29, gold);
-    b.line(29, 8, 20, 8, red_t); b.line(20, 8, 20, 3, red_t);
-    b.line(29, 24, 23, 24, red_t); b.line(23, 24, 23, 29, red_t);
+    b.line(2, 8, 12, 8, gold);
+    b.line(12, 8, 12, 3, gold);
+    b.line(2, 24, 9, 24, gold);
+    b.line(9, 24, 9, 29, gold);
+    b.line(29, 8, 20, 8, red_t);
+    b.line(20, 8, 20, 3, red_t);
+    b.line(29, 24, 23, 24, red_t);
+    b.line(23, 24, 23, 29, red_t);
     // The chip core: white half and black half.
     b.rect(10, 11, 12, 10, ink);
     b.rect(11, 12, 5, 8, hex(0xfff6d0));
     b.rect(16, 12, 5, 8, dark_red);
-    b.set(13, 15, amber); b.set(18, 15, hot_pink);
+    b.set(13, 15, amber);
+    b.set(18, 15, hot_pink);
     for (int i = 0; i < 4; ++i) {
         b.set(12 + i * 3, 10, light_grey);
         b.set(12 + i * 3, 21, light_grey);
     }
-    b.set(2, 8, yellow); b.set(29, 8, pink); b.set(2, 24, yellow); b.set(29, 24, pink);
+    b.set(2, 8, yellow);
+    b.set(29, 8, pink);
+    b.set(2, 24, yellow);
+    b.set(29, 24, pink);
     return b;
 }
 
@@ -222,9 +243,11 @@ void cloud(Image& img, int x, int y, int w, Rgba c, Rgba shadow) {
 }
 
 // A band of hills: a sum of sines as the skyline.
-void hills(Image& img, int base, double amp, double f1, double f2, double phase, Rgba c, Rgba top = kClear) {
+void hills(Image& img, int base, double amp, double f1, double f2, double phase, Rgba c,
+           Rgba top = kClear) {
     for (int x = 0; x < img.w; ++x) {
-        int h = int(base - amp * (0.6 * std::sin(x * f1 + phase) + 0.4 * std::sin(x * f2 + phase * 2.3)));
+        int h = int(base -
+                    amp * (0.6 * std::sin(x * f1 + phase) + 0.4 * std::sin(x * f2 + phase * 2.3)));
         for (int y = h; y < img.h; ++y) img.set(x, y, c);
         if (top.a) img.set(x, h, top);
     }
@@ -236,8 +259,10 @@ void stars(Image& img, int count, int ymax, uint64_t seed, Rgba c) {
         int x = rng.range(0, img.w - 1), y = rng.range(0, ymax);
         img.set(x, y, rng.chance(0.2) ? white : c);
         if (rng.chance(0.1)) {
-            img.set(x - 1, y, with_alpha(c, 120)); img.set(x + 1, y, with_alpha(c, 120));
-            img.set(x, y - 1, with_alpha(c, 120)); img.set(x, y + 1, with_alpha(c, 120));
+            img.set(x - 1, y, with_alpha(c, 120));
+            img.set(x + 1, y, with_alpha(c, 120));
+            img.set(x, y - 1, with_alpha(c, 120));
+            img.set(x, y + 1, with_alpha(c, 120));
         }
     }
 }
@@ -266,7 +291,8 @@ Image background_room() {  // stage 1: TOVA's room
     Image img(320, 240, hex(0x6b4a6e));
     // Striped wallpaper.
     for (int x = 0; x < 320; ++x)
-        if ((x / 8) % 2) for (int y = 0; y < 240; ++y) img.set(x, y, hex(0x7a5680));
+        if ((x / 8) % 2)
+            for (int y = 0; y < 240; ++y) img.set(x, y, hex(0x7a5680));
     for (int x = 4; x < 320; x += 16)
         for (int y = 6; y < 200; y += 14) img.set(x, y, hex(0xd9a0c8));
     // A window with the night and the moon.
@@ -288,13 +314,16 @@ Image background_room() {  // stage 1: TOVA's room
     img.rect(30, 40, 40, 52, sand);
     img.rect(34, 44, 32, 30, blue);
     img.disc(50, 58, 9, yellow);
-    img.rect(34, 78, 32, 2, slate); img.rect(34, 83, 22, 2, slate);
+    img.rect(34, 78, 32, 2, slate);
+    img.rect(34, 83, 22, 2, slate);
     img.rect(250, 44, 36, 36, amber);
     img.rect(253, 47, 30, 30, plum);
-    img.line(256, 70, 268, 52, hot_pink); img.line(268, 52, 280, 70, hot_pink);
+    img.line(256, 70, 268, 52, hot_pink);
+    img.line(268, 52, 280, 70, hot_pink);
     img.disc(160, 130, 12, sand);
     img.ring(160, 130, 12, 2, deep_brown);
-    img.line(160, 130, 160, 122, ink); img.line(160, 130, 166, 132, ink);
+    img.line(160, 130, 160, 122, ink);
+    img.line(160, 130, 166, 132, ink);
     // Skirting board and floor.
     img.rect(0, 200, 320, 6, dark_brown);
     img.rect(0, 206, 320, 34, hex(0x9a5b3c));
@@ -315,7 +344,9 @@ Image background_document() {  // stage 2: a fresh notebook page in spring, peta
     // The title bar of a text editor, as a nod to the name.
     img.rect(0, 0, 320, 10, hex(0x5a6988));
     img.rect(0, 0, 320, 1, hex(0x8b9bb4));
-    img.rect(300, 2, 6, 6, red); img.rect(290, 2, 6, 6, amber); img.rect(280, 2, 6, 6, green);
+    img.rect(300, 2, 6, 6, red);
+    img.rect(290, 2, 6, 6, amber);
+    img.rect(280, 2, 6, 6, green);
     img.rect(4, 3, 4, 4, white);
     img.rect(10, 4, 52, 2, light_grey);
     // Cherry branches reaching in from the corners.
@@ -325,7 +356,8 @@ Image background_document() {  // stage 2: a fresh notebook page in spring, peta
         img.line(x0, y0 + 1, x1, y1 + 1, deep_brown);
         for (int i = 0; i < 14; ++i) {
             double t = rng.uni(0.2, 1.0);
-            double cx = x0 + (x1 - x0) * t + rng.uni(-8, 8), cy = y0 + (y1 - y0) * t + rng.uni(-8, 8);
+            double cx = x0 + (x1 - x0) * t + rng.uni(-8, 8),
+                   cy = y0 + (y1 - y0) * t + rng.uni(-8, 8);
             img.disc(cx, cy, rng.uni(3, 5), i % 3 ? pink : hex(0xffc8d4));
             img.set(int(cx), int(cy), hot_pink);
         }
@@ -337,7 +369,9 @@ Image background_document() {  // stage 2: a fresh notebook page in spring, peta
     // Loose petals on the page.
     for (int i = 0; i < 40; ++i) {
         int x = rng.range(0, 319), y = rng.range(12, 239);
-        img.set(x, y, pink); img.set(x + 1, y, hex(0xffc8d4)); img.set(x, y + 1, hex(0xffc8d4));
+        img.set(x, y, pink);
+        img.set(x + 1, y, hex(0xffc8d4));
+        img.set(x, y + 1, hex(0xffc8d4));
     }
     return img.scaled(2);
 }
@@ -346,7 +380,8 @@ void rune_circle(Image& img, double cx, double cy, double r, Rgba c, int points,
     img.ring(cx, cy, r, 1.2, c);
     img.ring(cx, cy, r * 0.8, 1.0, c);
     for (int i = 0; i < points; ++i) {
-        double a = turn + 2 * kPi * i / points, b = turn + 2 * kPi * ((i + points / 2 - 1) % points) / points;
+        double a = turn + 2 * kPi * i / points,
+               b = turn + 2 * kPi * ((i + points / 2 - 1) % points) / points;
         img.line(int(cx + r * 0.8 * std::cos(a)), int(cy + r * 0.8 * std::sin(a)),
                  int(cx + r * 0.8 * std::cos(b)), int(cy + r * 0.8 * std::sin(b)), c);
         img.disc(cx + r * 0.9 * std::cos(a), cy + r * 0.9 * std::sin(a), 2, c);
@@ -358,7 +393,8 @@ Image background_darkness(bool second) {  // stages 3 and 6: the dark forms
                        : sky({ink, night, plum, night, ink});
     stars(img, 90, 239, second ? 66 : 33, second ? pink : hex(0xc9a0ff));
     Rgba c = second ? hot_pink : magenta;
-    rune_circle(img, 160, 120, second ? 92 : 80, with_alpha(c, 200), second ? 7 : 5, second ? 0.3 : -1.5708);
+    rune_circle(img, 160, 120, second ? 92 : 80, with_alpha(c, 200), second ? 7 : 5,
+                second ? 0.3 : -1.5708);
     rune_circle(img, 160, 120, second ? 40 : 34, with_alpha(c, 160), second ? 6 : 8, 0.0);
     if (second) {
         // Cracks of red light.
@@ -368,7 +404,8 @@ Image background_darkness(bool second) {  // stages 3 and 6: the dark forms
             for (int s = 0; s < 14; ++s) {
                 int nx = x + rng.range(-6, 6), ny = y + rng.range(2, 8);
                 img.line(x, y, nx, ny, hot_pink);
-                x = nx; y = ny;
+                x = nx;
+                y = ny;
             }
         }
     } else {
@@ -388,7 +425,8 @@ Image background_bubbles() {  // stage 4: a snowy night full of bubbles
     for (int x = 0; x < 320; ++x) {
         double y = 50 + 16 * std::sin(x * 0.03) + 6 * std::sin(x * 0.11);
         for (int k = 0; k < 18; ++k)
-            if (dither(x, int(y) + k, 0.6 - k / 30.0)) img.set(x, int(y) + k, with_alpha(green, 255));
+            if (dither(x, int(y) + k, 0.6 - k / 30.0))
+                img.set(x, int(y) + k, with_alpha(green, 255));
     }
     stars(img, 60, 120, 44, white);
     hills(img, 200, 12, 0.025, 0.06, 0.3, light_grey, white);
@@ -397,8 +435,14 @@ Image background_bubbles() {  // stage 4: a snowy night full of bubbles
     Rng rng(404);
     for (int i = 0; i < 9; ++i) {
         int x = rng.range(8, 312), base = rng.range(206, 224), h = rng.range(18, 30);
-        img.poly({{double(x), double(base - h)}, {x - h * 0.4, double(base)}, {x + h * 0.4, double(base)}}, dark_green);
-        img.poly({{double(x), double(base - h)}, {x - h * 0.2, base - h * 0.5}, {x + h * 0.2, base - h * 0.5}}, white);
+        img.poly({{double(x), double(base - h)},
+                  {x - h * 0.4, double(base)},
+                  {x + h * 0.4, double(base)}},
+                 dark_green);
+        img.poly({{double(x), double(base - h)},
+                  {x - h * 0.2, base - h * 0.5},
+                  {x + h * 0.2, base - h * 0.5}},
+                 white);
     }
     // Bubbles.
     for (int i = 0; i < 22; ++i) {
@@ -482,7 +526,8 @@ Image background_old() {  // stage 8: the old normal, an evening of an older gam
     // Blocky mountains in steps.
     for (int k = 0; k < 6; ++k) {
         int cx = 20 + k * 60, w = 60, h = 40 + (k % 3) * 14;
-        for (int s = 0; s < h; s += 8) img.rect(cx - w / 2 + s / 2, 200 - s - 8, w - s, 8, k % 2 ? plum : hex(0x4a2a5a));
+        for (int s = 0; s < h; s += 8)
+            img.rect(cx - w / 2 + s / 2, 200 - s - 8, w - s, 8, k % 2 ? plum : hex(0x4a2a5a));
     }
     img.rect(0, 200, 320, 40, deep_brown);
     for (int x = 0; x < 320; x += 16) img.rect(x, 200, 8, 4, dark_brown);
@@ -549,10 +594,22 @@ Image petal() {
 Image snowflake() {
     Image img(7, 7);
     Rgba c = white, soft = hex(0xa8d8ff, 200);
-    img.set(3, 0, soft); img.set(3, 6, soft); img.set(0, 3, soft); img.set(6, 3, soft);
-    for (int i = 1; i < 6; ++i) { img.set(3, i, c); img.set(i, 3, c); }
-    img.set(1, 1, soft); img.set(5, 5, soft); img.set(1, 5, soft); img.set(5, 1, soft);
-    img.set(2, 2, c); img.set(4, 4, c); img.set(2, 4, c); img.set(4, 2, c);
+    img.set(3, 0, soft);
+    img.set(3, 6, soft);
+    img.set(0, 3, soft);
+    img.set(6, 3, soft);
+    for (int i = 1; i < 6; ++i) {
+        img.set(3, i, c);
+        img.set(i, 3, c);
+    }
+    img.set(1, 1, soft);
+    img.set(5, 5, soft);
+    img.set(1, 5, soft);
+    img.set(5, 1, soft);
+    img.set(2, 2, c);
+    img.set(4, 4, c);
+    img.set(2, 4, c);
+    img.set(4, 2, c);
     return img;
 }
 
@@ -574,9 +631,12 @@ Image tile_sheet() {
 
 Image block_image(int stage) {
     switch (stage) {
-        case 0: return flower_scaffold();
-        case 7: return machine_chip();
-        case 8: return retro_brick();
+        case 0:
+            return flower_scaffold();
+        case 7:
+            return machine_chip();
+        case 8:
+            return retro_brick();
         default: {
             static const int cell[9] = {0, 1, 2, 3, 7, 5, 6, 0, 0};
             return tile_sheet().sub(cell[stage] * 32, 0, 32, 32);
@@ -586,20 +646,33 @@ Image block_image(int stage) {
 
 Image stage_background(int stage) {
     switch (stage) {
-        case 0: return background_normal();
-        case 1: return background_room();
-        case 2: return background_document();
-        case 3: return background_darkness(false);
-        case 4: return background_bubbles();
-        case 5: return background_rain();
-        case 6: return background_darkness(true);
-        case 7: return background_holy_evil();
-        default: return background_old();
+        case 0:
+            return background_normal();
+        case 1:
+            return background_room();
+        case 2:
+            return background_document();
+        case 3:
+            return background_darkness(false);
+        case 4:
+            return background_bubbles();
+        case 5:
+            return background_rain();
+        case 6:
+            return background_darkness(true);
+        case 7:
+            return background_holy_evil();
+        default:
+            return background_old();
     }
 }
 
-Image jump_pad_image() { return jump_pad(); }
-Image area_frame_image() { return area_frame(); }
+Image jump_pad_image() {
+    return jump_pad();
+}
+Image area_frame_image() {
+    return area_frame();
+}
 
 void make_stage_art(Out& out) {
     out.png("画像/set1.png", tile_sheet());
@@ -608,7 +681,8 @@ void make_stage_art(Out& out) {
     out.png("画像/仕掛け/machine_chip.png", machine_chip());
     out.png("画像/仕掛け/ジャンプ台.png", jump_pad());
     out.png("画像/仕掛け/回復エリア枠.png", area_frame());
-    for (int s = 0; s < 9; ++s) out.png("画像/背景/背景" + std::to_string(s) + ".png", stage_background(s));
+    for (int s = 0; s < 9; ++s)
+        out.png("画像/背景/背景" + std::to_string(s) + ".png", stage_background(s));
     out.png("画像/sakura.png", petal());
     out.png("画像/snow.png", snowflake());
 }

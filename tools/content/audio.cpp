@@ -21,14 +21,19 @@ double sine_of_phase(double phase) {
     return table[i] + (table[i + 1] - table[i]) * f;
 }
 
-double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midi_hz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 double adsr(double t, double len, double a, double d, double s, double r) {
     if (t < 0) return 0;
     double v;
-    if (t < a) v = t / a;
-    else if (t < a + d) v = 1.0 - (1.0 - s) * (t - a) / d;
-    else v = s;
+    if (t < a)
+        v = t / a;
+    else if (t < a + d)
+        v = 1.0 - (1.0 - s) * (t - a) / d;
+    else
+        v = s;
     if (t > len) {
         // Release from the level reached at the end of the note.
         double at_end = len < a ? len / a : len < a + d ? 1.0 - (1.0 - s) * (len - a) / d : s;
@@ -45,8 +50,14 @@ static FILE* open_out(const std::string& path) {
     return std::fopen(p.c_str(), "wb");
 }
 
-static void put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-static void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
+static void put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+static void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
 
 bool write_wav(const std::string& path, const std::vector<float>& mono, int rate) {
     std::vector<uint8_t> b;
@@ -55,8 +66,8 @@ bool write_wav(const std::string& path, const std::vector<float>& mono, int rate
     put32(b, 36 + data);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put32(b, 16);
-    put16(b, 1);                 // PCM
-    put16(b, 1);                 // mono
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
     put32(b, uint32_t(rate));
     put32(b, uint32_t(rate * 2));
     put16(b, 2);

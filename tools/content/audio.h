@@ -18,7 +18,10 @@ struct Stereo {
     size_t frames() const { return s.size() / 2; }
     void resize(size_t frames) { s.assign(frames * 2, 0.0f); }
     void add(size_t i, double l, double r) {
-        if (i < frames()) { s[2 * i] += float(l); s[2 * i + 1] += float(r); }
+        if (i < frames()) {
+            s[2 * i] += float(l);
+            s[2 * i + 1] += float(r);
+        }
     }
 };
 
@@ -39,8 +42,14 @@ double sine_of_phase(double phase);
 struct Osc {
     double phase = 0;
     static double blep(double t, double dt) {
-        if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
-        if (t > 1.0 - dt) { t = (t - 1.0) / dt; return t * t + t + t + 1.0; }
+        if (t < dt) {
+            t /= dt;
+            return t + t - t * t - 1.0;
+        }
+        if (t > 1.0 - dt) {
+            t = (t - 1.0) / dt;
+            return t * t + t + t + 1.0;
+        }
         return 0.0;
     }
     double pulse(double hz, int rate, double duty) {
@@ -80,7 +89,9 @@ struct Noise {
     uint32_t s;
     explicit Noise(uint32_t seed = 22222) : s(seed ? seed : 1) {}
     double next() {
-        s ^= s << 13; s ^= s >> 17; s ^= s << 5;
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
         return (s & 0xFFFFFF) / double(0x800000) - 1.0;
     }
 };
@@ -88,7 +99,10 @@ struct Noise {
 // One-pole filters.
 struct OnePole {
     double z = 0;
-    double lp(double x, double a) { z += a * (x - z); return z; }   // a = 1 - exp(-2 pi fc / rate)
+    double lp(double x, double a) {
+        z += a * (x - z);
+        return z;
+    }  // a = 1 - exp(-2 pi fc / rate)
     double hp(double x, double a) { return x - lp(x, a); }
     static double coef(double fc, int rate) { return 1.0 - std::exp(-2.0 * kPi * fc / rate); }
 };
@@ -97,7 +111,7 @@ struct OnePole {
 struct Svf {
     double low = 0, band = 0;
     double lp(double x, double fc, double q, int rate) {
-        double w = kPi * std::min(fc, rate * 0.2) / rate;     // at most 0.63
+        double w = kPi * std::min(fc, rate * 0.2) / rate;                    // at most 0.63
         double f = 2.0 * (w - w * w * w / 6.0 + w * w * w * w * w / 120.0);  // 2 sin(w)
         double high = x - low - q * band;
         band += f * high;

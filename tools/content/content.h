@@ -11,8 +11,8 @@ namespace gf {
 
 // Where the files go; counts the files that could not be written.
 struct Out {
-    std::string dir;        // the run directory
-    std::string stages;     // the folder of the hand-written stage files
+    std::string dir;     // the run directory
+    std::string stages;  // the folder of the hand-written stage files
     std::atomic<int> errors{0};
     std::atomic<int> files{0};
     void png(const std::string& rel, const Image& img);
@@ -31,20 +31,20 @@ struct StageMap {
 StageMap read_stage(const std::string& stages_dir, int stage);
 
 // Stage pictures, shared by the battle files and the stage cards.
-Image block_image(int stage);          // the 32 x 32 block as the game picks it for a stage
-Image tile_sheet();                    // "画像/set1.png": 8 cells of 32 x 32
-Image stage_background(int stage);     // 640 x 480
-Image jump_pad_image();                // 32 x 32
-Image area_frame_image();              // 32 x 32
-Image weapon_image(int kind);          // the six weapons
+Image block_image(int stage);       // the 32 x 32 block as the game picks it for a stage
+Image tile_sheet();                 // "画像/set1.png": 8 cells of 32 x 32
+Image stage_background(int stage);  // 640 x 480
+Image jump_pad_image();             // 32 x 32
+Image area_frame_image();           // 32 x 32
+Image weapon_image(int kind);       // the six weapons
 
 Image battle_preview(int stage, const StageMap& map);  // for checking layouts
 
-void make_stage_art(Out& out);         // blocks, backgrounds, pad, frame, petal, snow
-void make_sprites(Out& out);           // characters, portraits, tags, weapons, enemies, items...
-void make_menus(Out& out);             // title background, logos, panel, white, cards
+void make_stage_art(Out& out);  // blocks, backgrounds, pad, frame, petal, snow
+void make_sprites(Out& out);    // characters, portraits, tags, weapons, enemies, items...
+void make_menus(Out& out);      // title background, logos, panel, white, cards
 void make_sound_effects(Out& out);
-void make_tune(Out& out, int index);   // 0: menu tune, 1..9: battle tune of stage index - 1
+void make_tune(Out& out, int index);  // 0: menu tune, 1..9: battle tune of stage index - 1
 int tune_count();
 
 }  // namespace gf

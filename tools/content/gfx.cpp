@@ -12,14 +12,20 @@
 
 namespace gf {
 
-static int clamp255(double v) { return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5); }
+static int clamp255(double v) {
+    return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5);
+}
 
 Rgba mix(Rgba a, Rgba b, double t) {
     return Rgba(clamp255(a.r + (b.r - a.r) * t), clamp255(a.g + (b.g - a.g) * t),
                 clamp255(a.b + (b.b - a.b) * t), clamp255(a.a + (b.a - a.a) * t));
 }
-Rgba shade(Rgba c, double f) { return Rgba(clamp255(c.r * f), clamp255(c.g * f), clamp255(c.b * f), c.a); }
-Rgba with_alpha(Rgba c, int a) { return Rgba(c.r, c.g, c.b, a); }
+Rgba shade(Rgba c, double f) {
+    return Rgba(clamp255(c.r * f), clamp255(c.g * f), clamp255(c.b * f), c.a);
+}
+Rgba with_alpha(Rgba c, int a) {
+    return Rgba(c.r, c.g, c.b, a);
+}
 
 void Image::blend(int x, int y, Rgba c) {
     if (!inside(x, y) || c.a == 0) return;
@@ -65,12 +71,20 @@ void Image::line(int x0, int y0, int x1, int y1, Rgba c) {
         blend(x0, y0, c);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
-void Image::disc(double cx, double cy, double r, Rgba c) { ellipse(cx, cy, r, r, c); }
+void Image::disc(double cx, double cy, double r, Rgba c) {
+    ellipse(cx, cy, r, r, c);
+}
 
 void Image::ellipse(double cx, double cy, double rx, double ry, Rgba c) {
     if (rx <= 0 || ry <= 0) return;
@@ -96,14 +110,18 @@ void Image::ring(double cx, double cy, double r, double width, Rgba c) {
 void Image::poly(const std::vector<std::pair<double, double>>& pts, Rgba c) {
     if (pts.size() < 3) return;
     double miny = 1e9, maxy = -1e9;
-    for (auto& p : pts) { miny = std::min(miny, p.second); maxy = std::max(maxy, p.second); }
+    for (auto& p : pts) {
+        miny = std::min(miny, p.second);
+        maxy = std::max(maxy, p.second);
+    }
     for (int y = int(std::floor(miny)); y <= int(std::ceil(maxy)); ++y) {
         double sy = y + 0.5;
         std::vector<double> xs;
         for (size_t i = 0; i < pts.size(); ++i) {
             auto a = pts[i], b = pts[(i + 1) % pts.size()];
             if ((a.second <= sy && b.second > sy) || (b.second <= sy && a.second > sy))
-                xs.push_back(a.first + (sy - a.second) / (b.second - a.second) * (b.first - a.first));
+                xs.push_back(a.first +
+                             (sy - a.second) / (b.second - a.second) * (b.first - a.first));
         }
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2)
@@ -161,11 +179,15 @@ Image Image::resized_box(int nw, int nh) const {
                     double wt = wx * wy;
                     Rgba p = px[size_t(sy) * w + sx];
                     double pa = p.a / 255.0;
-                    r += p.r * pa * wt; g += p.g * pa * wt; b += p.b * pa * wt;
-                    a += pa * wt; tot += wt;
+                    r += p.r * pa * wt;
+                    g += p.g * pa * wt;
+                    b += p.b * pa * wt;
+                    a += pa * wt;
+                    tot += wt;
                 }
             if (a > 0)
-                out.at(x, y) = Rgba(clamp255(r / a), clamp255(g / a), clamp255(b / a), clamp255(255 * a / tot));
+                out.at(x, y) = Rgba(clamp255(r / a), clamp255(g / a), clamp255(b / a),
+                                    clamp255(255 * a / tot));
         }
     return out;
 }
@@ -190,7 +212,9 @@ void Image::multiply(double f) {
 
 static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-bool dither(int x, int y, double t) { return t * 16.0 > kBayer[y & 3][x & 3] + 0.5; }
+bool dither(int x, int y, double t) {
+    return t * 16.0 > kBayer[y & 3][x & 3] + 0.5;
+}
 
 void dither_gradient(Image& img, int y0, int y1, const std::vector<Rgba>& ramp) {
     int n = int(ramp.size());
@@ -213,8 +237,8 @@ static bool write_png_rows(FILE* f, png_bytep* rows, int w, int h) {
     }
     png_init_io(png, f);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -228,7 +252,8 @@ bool write_png(const std::string& path, const Image& img) {
     std::filesystem::create_directories(p.parent_path(), ec);
     std::vector<png_bytep> rows(size_t(img.h));
     for (int y = 0; y < img.h; ++y)
-        rows[size_t(y)] = reinterpret_cast<png_bytep>(const_cast<Rgba*>(&img.px[size_t(y) * img.w]));
+        rows[size_t(y)] =
+            reinterpret_cast<png_bytep>(const_cast<Rgba*>(&img.px[size_t(y) * img.w]));
     FILE* f = std::fopen(p.c_str(), "wb");
     if (!f) return false;
     bool ok = write_png_rows(f, rows.data(), img.w, img.h);
@@ -251,7 +276,8 @@ static std::string font_file(FcConfig* cfg, const char* name) {
     FcPattern* font = FcFontMatch(cfg, pat, &res);
     if (font) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+        if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch)
+            path = reinterpret_cast<char*>(file);
         FcPatternDestroy(font);
     }
     FcPatternDestroy(pat);
@@ -310,14 +336,20 @@ Image text_mask(const std::string& utf8, int size, bool aa, bool bold, bool prop
     int x0 = out.w, x1 = -1, y0 = out.h, y1 = -1;
     for (int y = 0; y < out.h; ++y)
         for (int x = 0; x < out.w; ++x)
-            if (out.get(x, y).a) { x0 = std::min(x0, x); x1 = std::max(x1, x); y0 = std::min(y0, y); y1 = std::max(y1, y); }
+            if (out.get(x, y).a) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
     if (x1 < 0) return Image();
     Image trimmed = out.sub(x0, y0, x1 - x0 + 2, y1 - y0 + 1);
     if (bold) {  // every stroke a pixel wider
         Image thick = trimmed;
         for (int y = 0; y < trimmed.h; ++y)
             for (int x = 1; x < trimmed.w; ++x)
-                if (trimmed.get(x - 1, y).a > thick.get(x, y).a) thick.at(x, y) = trimmed.get(x - 1, y);
+                if (trimmed.get(x - 1, y).a > thick.get(x, y).a)
+                    thick.at(x, y) = trimmed.get(x - 1, y);
         return thick;
     }
     return trimmed;
@@ -327,34 +359,60 @@ Image text_mask(const std::string& utf8, int size, bool aa, bool bold, bool prop
 
 static const char* tiny_glyph(char ch) {
     switch (ch) {
-        case '0': return "111101101101111";
-        case '1': return "010110010010111";
-        case '2': return "111001111100111";
-        case '3': return "111001111001111";
-        case '4': return "101101111001001";
-        case '5': return "111100111001111";
-        case '6': return "111100111101111";
-        case '7': return "111001010010010";
-        case '8': return "111101111101111";
-        case '9': return "111101111001111";
-        case 'P': return "111101111100100";
-        case 'U': return "101101101101111";
-        case 'S': return "011100010001110";
-        case 'B': return "110101110101110";
-        case 'K': return "101101110101101";
-        case 'A': return "010101111101101";
-        case 'C': return "011100100100011";
-        case 'E': return "111100110100111";
-        case 'G': return "011100101101011";
-        case 'T': return "111010010010010";
-        case '-': return "000000111000000";
-        case '+': return "000010111010000";
-        case '!': return "010010010000010";
-        default: return "000000000000000";
+        case '0':
+            return "111101101101111";
+        case '1':
+            return "010110010010111";
+        case '2':
+            return "111001111100111";
+        case '3':
+            return "111001111001111";
+        case '4':
+            return "101101111001001";
+        case '5':
+            return "111100111001111";
+        case '6':
+            return "111100111101111";
+        case '7':
+            return "111001010010010";
+        case '8':
+            return "111101111101111";
+        case '9':
+            return "111101111001111";
+        case 'P':
+            return "111101111100100";
+        case 'U':
+            return "101101101101111";
+        case 'S':
+            return "011100010001110";
+        case 'B':
+            return "110101110101110";
+        case 'K':
+            return "101101110101101";
+        case 'A':
+            return "010101111101101";
+        case 'C':
+            return "011100100100011";
+        case 'E':
+            return "111100110100111";
+        case 'G':
+            return "011100101101011";
+        case 'T':
+            return "111010010010010";
+        case '-':
+            return "000000111000000";
+        case '+':
+            return "000010111010000";
+        case '!':
+            return "010010010000010";
+        default:
+            return "000000000000000";
     }
 }
 
-int tiny_width(const std::string& s, int scale) { return s.empty() ? 0 : (int(s.size()) * 4 - 1) * scale; }
+int tiny_width(const std::string& s, int scale) {
+    return s.empty() ? 0 : (int(s.size()) * 4 - 1) * scale;
+}
 
 void tiny_text(Image& img, int x, int y, const std::string& s, Rgba c, int scale) {
     for (size_t i = 0; i < s.size(); ++i) {

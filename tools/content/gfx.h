@@ -38,8 +38,8 @@ constexpr Rgba rust = hex(0xbe4a2f), orange_brown = hex(0xd77643), sand = hex(0x
                skin = hex(0xe8b796), dark_skin = hex(0xc28569);
 }  // namespace pal
 
-Rgba mix(Rgba a, Rgba b, double t);   // t 0 gives a, 1 gives b (alpha mixed too)
-Rgba shade(Rgba c, double f);         // multiply the colour channels by f (alpha kept)
+Rgba mix(Rgba a, Rgba b, double t);  // t 0 gives a, 1 gives b (alpha mixed too)
+Rgba shade(Rgba c, double f);        // multiply the colour channels by f (alpha kept)
 Rgba with_alpha(Rgba c, int a);
 
 struct Image {
@@ -61,22 +61,22 @@ struct Image {
     void add(int x, int y, Rgba c);
 
     void fill(Rgba c) { std::fill(px.begin(), px.end(), c); }
-    void rect(int x, int y, int w, int h, Rgba c);         // filled, blended
-    void frame(int x, int y, int w, int h, Rgba c);        // one-pixel outline
-    void line(int x0, int y0, int x1, int y1, Rgba c);     // Bresenham, blended
-    void disc(double cx, double cy, double r, Rgba c);     // filled circle, blended
+    void rect(int x, int y, int w, int h, Rgba c);      // filled, blended
+    void frame(int x, int y, int w, int h, Rgba c);     // one-pixel outline
+    void line(int x0, int y0, int x1, int y1, Rgba c);  // Bresenham, blended
+    void disc(double cx, double cy, double r, Rgba c);  // filled circle, blended
     void ellipse(double cx, double cy, double rx, double ry, Rgba c);
     void ring(double cx, double cy, double r, double width, Rgba c);
     void poly(const std::vector<std::pair<double, double>>& pts, Rgba c);  // filled
-    void blit(const Image& src, int x, int y);               // source over
-    void blit_add(const Image& src, int x, int y, double k = 1.0);  // additive
+    void blit(const Image& src, int x, int y);                             // source over
+    void blit_add(const Image& src, int x, int y, double k = 1.0);         // additive
     // Draws a dark outline around every opaque shape (pixel-art style).
     void outline(Rgba c, bool diagonal = false);
-    Image scaled(int k) const;                 // nearest neighbour, k times
-    Image resized_box(int nw, int nh) const;   // area average (for miniatures)
+    Image scaled(int k) const;                // nearest neighbour, k times
+    Image resized_box(int nw, int nh) const;  // area average (for miniatures)
     Image flipped_h() const;
     Image sub(int x, int y, int w, int h) const;
-    void multiply(double f);                   // darkens the colours
+    void multiply(double f);  // darkens the colours
 };
 
 // Ordered dithering: true when a pixel at (x, y) with the fraction t (0..1) of the second
@@ -109,7 +109,8 @@ void text_quit();
 // aa false gives crisp pixel edges; bold thickens every stroke by a pixel; proportional
 // takes the proportional face (IPA P Gothic) for Latin lettering. Returns an empty image
 // when no font is available.
-Image text_mask(const std::string& utf8, int size, bool aa, bool bold = false, bool proportional = false);
+Image text_mask(const std::string& utf8, int size, bool aa, bool bold = false,
+                bool proportional = false);
 
 // A tiny 3 x 5 pixel font for digits and a few capitals (tags, cards).
 void tiny_text(Image& img, int x, int y, const std::string& s, Rgba c, int scale = 1);

@@ -19,9 +19,9 @@
 
 namespace gf {
 
-const char* const kStageNames[9] = {
-    "ノーマル", "TOVA部屋", "新しいテキスト ドキュメント", "darkness FORM", "ばぶりあ",
-    "ジャンプだお", "darkness FORM2", "聖邪", "旧ノーマル"};
+const char* const kStageNames[9] = {"ノーマル",       "TOVA部屋", "新しいテキスト ドキュメント",
+                                    "darkness FORM",  "ばぶりあ", "ジャンプだお",
+                                    "darkness FORM2", "聖邪",     "旧ノーマル"};
 
 void Out::png(const std::string& rel, const Image& img) {
     if (!write_png(dir + "/" + rel, img)) {
@@ -68,12 +68,15 @@ int main(int argc, char** argv) {
         gf::Out out;
         out.dir = argv[2];
         for (int s = 0; s < 9; ++s)
-            out.png("preview" + std::to_string(s) + ".png", gf::battle_preview(s, gf::read_stage(argv[3], s)));
+            out.png("preview" + std::to_string(s) + ".png",
+                    gf::battle_preview(s, gf::read_stage(argv[3], s)));
         gf::text_quit();
         return out.errors ? 1 : 0;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: gf_content RUN_DIR STAGES_DIR\n       gf_content --preview OUT_DIR STAGES_DIR\n");
+        std::fprintf(stderr,
+                     "usage: gf_content RUN_DIR STAGES_DIR\n       gf_content --preview OUT_DIR "
+                     "STAGES_DIR\n");
         return 2;
     }
     gf::Out out;
@@ -102,7 +105,9 @@ int main(int argc, char** argv) {
                 jobs[j]();
                 if (std::getenv("GF_CONTENT_TIMES"))
                     std::fprintf(stderr, "job %zu: %.0f ms\n", j,
-                                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                                 std::chrono::duration<double, std::milli>(
+                                     std::chrono::steady_clock::now() - t0)
+                                     .count());
             }
         });
     for (auto& t : pool) t.join();

@@ -37,34 +37,34 @@ const Scale kHarmonic{{0, 2, 3, 5, 7, 8, 11}};
 const Scale kPhrygian{{0, 1, 3, 5, 7, 8, 10}};
 
 struct Section {
-    std::vector<int> prog;    // chord degree per bar (0 = tonic)
-    char melody;              // 'A' theme, 'a' theme varied, 'B' second theme, 'C' bridge, '-' none
+    std::vector<int> prog;  // chord degree per bar (0 = tonic)
+    char melody;            // 'A' theme, 'a' theme varied, 'B' second theme, 'C' bridge, '-' none
     bool drums = true;
     bool arp = true;
     bool pad = true;
-    bool fill = true;         // a drum fill in the last bar
+    bool fill = true;  // a drum fill in the last bar
 };
 
 struct Tune {
     const char* path;
-    int loop_ms;              // 0: the whole tune loops
-    double bpm;               // used when loop_ms is 0
-    int root;                 // midi note of the tonic (bass octave)
+    int loop_ms;  // 0: the whole tune loops
+    double bpm;   // used when loop_ms is 0
+    int root;     // midi note of the tonic (bass octave)
     Scale scale;
     LeadType lead;
     LeadType lead2;
     BassType bass;
     DrumType drums;
-    double reverb, echo;      // effect sends
-    double density;           // melody: 0 sparse .. 1 busy
-    double swing;             // 0 straight, up to 0.3
+    double reverb, echo;  // effect sends
+    double density;       // melody: 0 sparse .. 1 busy
+    double swing;         // 0 straight, up to 0.3
     int seed;
     std::vector<Section> intro, body;
 };
 
 struct Event {
-    double beat, len;   // in beats
-    double note;        // midi
+    double beat, len;  // in beats
+    double note;       // midi
     double vel;
     Inst inst;
 };
@@ -99,26 +99,42 @@ std::vector<std::pair<int, int>> bar_rhythm(Rng& rng, double density, bool last)
     std::vector<std::pair<int, int>> r;
     if (last) {
         int k = rng.range(0, 2);
-        if (k == 0) r = {{0, 12}};
-        else if (k == 1) r = {{0, 4}, {4, 10}};
-        else r = {{0, 2}, {2, 2}, {4, 10}};
+        if (k == 0)
+            r = {{0, 12}};
+        else if (k == 1)
+            r = {{0, 4}, {4, 10}};
+        else
+            r = {{0, 2}, {2, 2}, {4, 10}};
         return r;
     }
     for (int beat = 0; beat < 4; ++beat) {
         int s = beat * 4;
         double x = rng.uni();
-        if (x < 0.10 * (1.2 - density) && beat != 0) continue;                  // rest
-        if (x < 0.30 - 0.15 * density && beat % 2 == 0 && beat < 3) {            // half note
+        if (x < 0.10 * (1.2 - density) && beat != 0) continue;         // rest
+        if (x < 0.30 - 0.15 * density && beat % 2 == 0 && beat < 3) {  // half note
             r.push_back({s, 8});
             ++beat;
             continue;
         }
         double y = rng.uni();
-        if (y < 0.35 - 0.2 * density) r.push_back({s, 4});                        // quarter
-        else if (y < 0.70) { r.push_back({s, 2}); r.push_back({s + 2, 2}); }      // eighths
-        else if (y < 0.85) { r.push_back({s, 3}); r.push_back({s + 3, 1}); }      // dotted
-        else if (y < 0.93) { r.push_back({s + 2, 2}); }                          // offbeat
-        else { r.push_back({s, 1}); r.push_back({s + 1, 1}); r.push_back({s + 2, 2}); }
+        if (y < 0.35 - 0.2 * density)
+            r.push_back({s, 4});  // quarter
+        else if (y < 0.70) {
+            r.push_back({s, 2});
+            r.push_back({s + 2, 2});
+        }  // eighths
+        else if (y < 0.85) {
+            r.push_back({s, 3});
+            r.push_back({s + 3, 1});
+        }  // dotted
+        else if (y < 0.93) {
+            r.push_back({s + 2, 2});
+        }  // offbeat
+        else {
+            r.push_back({s, 1});
+            r.push_back({s + 1, 1});
+            r.push_back({s + 2, 2});
+        }
     }
     if (r.empty() || r.front().first != 0) r.insert(r.begin(), {0, 2});
     return r;
@@ -137,11 +153,22 @@ std::vector<MelNote> motif(Rng& rng, const std::vector<int>& chords, int start_d
             int step = rh[i].first;
             if (!(b == 0 && i == 0)) {
                 double x = rng.uni();
-                int mv = x < 0.35 ? 1 : x < 0.6 ? 2 : x < 0.72 ? 0 : x < 0.85 ? 3 : x < 0.93 ? 4 : 1;
+                int mv = x < 0.35   ? 1
+                         : x < 0.6  ? 2
+                         : x < 0.72 ? 0
+                         : x < 0.85 ? 3
+                         : x < 0.93 ? 4
+                                    : 1;
                 if (rng.chance(0.3)) dir = -dir;
                 deg += dir * mv;
-                if (deg < lo) { deg = lo + 1; dir = 1; }
-                if (deg > hi) { deg = hi - 1; dir = -1; }
+                if (deg < lo) {
+                    deg = lo + 1;
+                    dir = 1;
+                }
+                if (deg > hi) {
+                    deg = hi - 1;
+                    dir = -1;
+                }
             }
             if (step % 8 == 0 || rh[i].second >= 4) deg = nearest_chord_tone(deg, chords[b]);
             if (last && i + 1 == rh.size()) deg = nearest_chord_tone(deg, 0);
@@ -153,7 +180,8 @@ std::vector<MelNote> motif(Rng& rng, const std::vector<int>& chords, int start_d
 
 // The motif moved onto other chords: same rhythm and contour, shifted by the chord roots and
 // with its strong notes put back on chord tones.
-std::vector<MelNote> adapt(const std::vector<MelNote>& m, const std::vector<int>& from, const std::vector<int>& to) {
+std::vector<MelNote> adapt(const std::vector<MelNote>& m, const std::vector<int>& from,
+                           const std::vector<int>& to) {
     std::vector<MelNote> out;
     for (auto n : m) {
         size_t b = size_t(n.step / 16);
@@ -179,21 +207,28 @@ std::vector<MelNote> phrase(Rng& rng, const std::vector<int>& prog, double densi
     int lo = centre - 5, hi = centre + 6;
     size_t bars = prog.size();
     std::vector<MelNote> a;
-    if (theme && !theme->empty()) a = *theme;
+    if (theme && !theme->empty())
+        a = *theme;
     else {
         a = motif(rng, chords(0, 2), centre, density, false, lo, hi);
         if (theme) *theme = a;
     }
     auto place = [&](const std::vector<MelNote>& m, int bar) {
-        for (auto n : m) { n.step += bar * 16; out.push_back(n); }
+        for (auto n : m) {
+            n.step += bar * 16;
+            out.push_back(n);
+        }
     };
     place(a, 0);
     if (bars >= 4) place(adapt(a, chords(0, 2), chords(2, 2)), 2);
     if (bars >= 8) {
-        auto b = motif(rng, chords(4, 2), centre + (vary ? 2 : 1), std::min(1.0, density + 0.15), false, lo, hi + 2);
+        auto b = motif(rng, chords(4, 2), centre + (vary ? 2 : 1), std::min(1.0, density + 0.15),
+                       false, lo, hi + 2);
         place(b, 4);
         // The cadence: the theme's first bar, then a resolving bar.
-        auto a1 = adapt(std::vector<MelNote>(a.begin(), std::find_if(a.begin(), a.end(), [](const MelNote& n) { return n.step >= 16; })),
+        auto a1 = adapt(std::vector<MelNote>(
+                            a.begin(), std::find_if(a.begin(), a.end(),
+                                                    [](const MelNote& n) { return n.step >= 16; })),
                         chords(0, 1), chords(6, 1));
         place(a1, 6);
         auto end = motif(rng, chords(7, 1), centre, density, true, lo, hi);
@@ -204,72 +239,106 @@ std::vector<MelNote> phrase(Rng& rng, const std::vector<int>& prog, double densi
 
 // ---- arrangement ---------------------------------------------------------------------------
 
-void add_drums(std::vector<Event>& ev, DrumType type, double bar0, bool fill, bool crash, Rng& rng) {
-    auto hit = [&](Inst i, int step, double vel) { ev.push_back({bar0 * 4 + step / 4.0, 0.25, 0, vel, i}); };
+void add_drums(std::vector<Event>& ev, DrumType type, double bar0, bool fill, bool crash,
+               Rng& rng) {
+    auto hit = [&](Inst i, int step, double vel) {
+        ev.push_back({bar0 * 4 + step / 4.0, 0.25, 0, vel, i});
+    };
     if (crash) hit(CRASH, 0, 0.8);
     switch (type) {
-        case DrumType::None: break;
+        case DrumType::None:
+            break;
         case DrumType::Rock:
-            hit(KICK, 0, 1); hit(KICK, 8, 1); if (rng.chance(0.5)) hit(KICK, 10, 0.8);
-            hit(SNARE, 4, 1); hit(SNARE, 12, 1);
+            hit(KICK, 0, 1);
+            hit(KICK, 8, 1);
+            if (rng.chance(0.5)) hit(KICK, 10, 0.8);
+            hit(SNARE, 4, 1);
+            hit(SNARE, 12, 1);
             for (int s = 0; s < 16; s += 2) hit(HAT, s, s % 4 ? 0.6 : 0.9);
             break;
         case DrumType::Four:
             for (int s = 0; s < 16; s += 4) hit(KICK, s, 1);
-            hit(SNARE, 4, 0.9); hit(SNARE, 12, 0.9);
+            hit(SNARE, 4, 0.9);
+            hit(SNARE, 12, 0.9);
             for (int s = 2; s < 16; s += 4) hit(OHAT, s, 0.7);
             for (int s = 0; s < 16; s += 4) hit(HAT, s, 0.4);
             break;
         case DrumType::Half:
-            hit(KICK, 0, 1); hit(KICK, 10, 0.8);
+            hit(KICK, 0, 1);
+            hit(KICK, 10, 0.8);
             hit(SNARE, 8, 1);
             for (int s = 0; s < 16; s += 2) hit(HAT, s, s % 4 ? 0.5 : 0.8);
             break;
         case DrumType::Funk:
-            hit(KICK, 0, 1); hit(KICK, 3, 0.7); hit(KICK, 10, 0.9);
-            hit(SNARE, 4, 1); hit(SNARE, 12, 1); hit(SNARE, 7, 0.3); hit(SNARE, 15, 0.3);
+            hit(KICK, 0, 1);
+            hit(KICK, 3, 0.7);
+            hit(KICK, 10, 0.9);
+            hit(SNARE, 4, 1);
+            hit(SNARE, 12, 1);
+            hit(SNARE, 7, 0.3);
+            hit(SNARE, 15, 0.3);
             for (int s = 0; s < 16; ++s) hit(HAT, s, s % 4 == 2 ? 0.8 : 0.35);
             break;
         case DrumType::Drive:
             for (int s = 0; s < 16; s += 4) hit(KICK, s, 1);
             hit(KICK, 14, 0.8);
-            hit(SNARE, 4, 1); hit(SNARE, 12, 1);
+            hit(SNARE, 4, 1);
+            hit(SNARE, 12, 1);
             for (int s = 0; s < 16; ++s) hit(HAT, s, s % 2 ? 0.35 : 0.7);
             break;
         case DrumType::Chip:
-            hit(KICK, 0, 1); hit(KICK, 8, 1); hit(KICK, 11, 0.7);
-            hit(SNARE, 4, 1); hit(SNARE, 12, 1);
+            hit(KICK, 0, 1);
+            hit(KICK, 8, 1);
+            hit(KICK, 11, 0.7);
+            hit(SNARE, 4, 1);
+            hit(SNARE, 12, 1);
             for (int s = 2; s < 16; s += 4) hit(HAT, s, 0.7);
             break;
         case DrumType::Light:
-            hit(KICK, 0, 0.8); hit(KICK, 8, 0.6);
+            hit(KICK, 0, 0.8);
+            hit(KICK, 8, 0.6);
             hit(SNARE, 12, 0.5);
             for (int s = 0; s < 16; s += 2) hit(HAT, s, s % 4 ? 0.3 : 0.5);
             break;
         case DrumType::Shuffle:
-            hit(KICK, 0, 1); hit(KICK, 6, 0.7); hit(KICK, 8, 0.9);
-            hit(SNARE, 4, 1); hit(SNARE, 12, 1);
-            for (int s = 0; s < 16; s += 4) { hit(HAT, s, 0.7); hit(HAT, s + 3, 0.4); }
+            hit(KICK, 0, 1);
+            hit(KICK, 6, 0.7);
+            hit(KICK, 8, 0.9);
+            hit(SNARE, 4, 1);
+            hit(SNARE, 12, 1);
+            for (int s = 0; s < 16; s += 4) {
+                hit(HAT, s, 0.7);
+                hit(HAT, s + 3, 0.4);
+            }
             break;
     }
     if (fill && type != DrumType::None) {
         // Replace the last beat with a run of toms and snare.
-        ev.erase(std::remove_if(ev.begin(), ev.end(), [&](const Event& e) {
-                     return e.beat >= bar0 * 4 + 3 && e.beat < bar0 * 4 + 4 && (e.inst == SNARE || e.inst == HAT || e.inst == OHAT);
-                 }), ev.end());
-        for (int k = 0; k < 4; ++k) ev.push_back({bar0 * 4 + 3 + k * 0.25, 0.25, double(50 - k * 4), 0.6 + k * 0.1, k < 2 ? TOM : SNARE});
+        ev.erase(std::remove_if(ev.begin(), ev.end(),
+                                [&](const Event& e) {
+                                    return e.beat >= bar0 * 4 + 3 && e.beat < bar0 * 4 + 4 &&
+                                           (e.inst == SNARE || e.inst == HAT || e.inst == OHAT);
+                                }),
+                 ev.end());
+        for (int k = 0; k < 4; ++k)
+            ev.push_back({bar0 * 4 + 3 + k * 0.25, 0.25, double(50 - k * 4), 0.6 + k * 0.1,
+                          k < 2 ? TOM : SNARE});
     }
 }
 
-void add_bass(std::vector<Event>& ev, BassType type, const Tune& t, int chord, int next_chord, double bar0) {
+void add_bass(std::vector<Event>& ev, BassType type, const Tune& t, int chord, int next_chord,
+              double bar0) {
     int r = degree_midi(t.scale, t.root, chord);
     if (r > t.root + 7) r -= 12;
-    int fifth = degree_midi(t.scale, t.root, chord + 4), third = degree_midi(t.scale, t.root, chord + 2);
+    int fifth = degree_midi(t.scale, t.root, chord + 4),
+        third = degree_midi(t.scale, t.root, chord + 2);
     if (fifth - r > 12) fifth -= 12;
     if (third - r > 12) third -= 12;
     int nr = degree_midi(t.scale, t.root, next_chord);
     if (nr > t.root + 7) nr -= 12;
-    auto n = [&](double beat, double len, int note, double vel) { ev.push_back({bar0 * 4 + beat, len, double(note), vel, BASS}); };
+    auto n = [&](double beat, double len, int note, double vel) {
+        ev.push_back({bar0 * 4 + beat, len, double(note), vel, BASS});
+    };
     switch (type) {
         case BassType::Eighths:
             for (int k = 0; k < 8; ++k) n(k * 0.5, 0.45, k % 4 == 3 ? r + 12 : r, k % 2 ? 0.7 : 1);
@@ -279,12 +348,19 @@ void add_bass(std::vector<Event>& ev, BassType type, const Tune& t, int chord, i
             break;
         case BassType::Walk: {
             int approach = nr + (nr > r ? -1 : 1);
-            n(0, 0.9, r, 1); n(1, 0.9, third, 0.8); n(2, 0.9, fifth, 0.85); n(3, 0.9, approach, 0.8);
+            n(0, 0.9, r, 1);
+            n(1, 0.9, third, 0.8);
+            n(2, 0.9, fifth, 0.85);
+            n(3, 0.9, approach, 0.8);
             break;
         }
         case BassType::Sync:
-            n(0, 0.6, r, 1); n(0.75, 0.25, r + 12, 0.7); n(1.5, 0.5, r, 0.8); n(2.5, 0.4, fifth, 0.8);
-            n(3, 0.3, r + 12, 0.7); n(3.5, 0.4, r, 0.8);
+            n(0, 0.6, r, 1);
+            n(0.75, 0.25, r + 12, 0.7);
+            n(1.5, 0.5, r, 0.8);
+            n(2.5, 0.4, fifth, 0.8);
+            n(3, 0.3, r + 12, 0.7);
+            n(3.5, 0.4, r, 0.8);
             break;
         case BassType::Long:
             n(0, 3.8, r, 1);
@@ -293,12 +369,16 @@ void add_bass(std::vector<Event>& ev, BassType type, const Tune& t, int chord, i
             for (int k = 0; k < 8; ++k) n(k * 0.5, 0.4, k == 6 ? fifth : r, k % 2 ? 0.75 : 1);
             break;
         case BassType::Pump:
-            for (int k = 0; k < 4; ++k) { n(k, 0.3, r, 1); n(k + 0.5, 0.4, k % 2 ? fifth : r + 12, 0.7); }
+            for (int k = 0; k < 4; ++k) {
+                n(k, 0.3, r, 1);
+                n(k + 0.5, 0.4, k % 2 ? fifth : r + 12, 0.7);
+            }
             break;
     }
 }
 
-void add_harmony(std::vector<Event>& ev, const Tune& t, const Section& s, int chord, double bar0, int bar_in_section) {
+void add_harmony(std::vector<Event>& ev, const Tune& t, const Section& s, int chord, double bar0,
+                 int bar_in_section) {
     std::array<int, 4> tones{};
     // The harmony sits an octave above the bass and below the melody.
     for (int i = 0; i < 3; ++i) tones[size_t(i)] = degree_midi(t.scale, t.root + 12, chord + 2 * i);
@@ -306,12 +386,14 @@ void add_harmony(std::vector<Event>& ev, const Tune& t, const Section& s, int ch
         for (int& n : tones) n -= 12;
     tones[3] = tones[0] + 12;
     if (s.pad)
-        for (int i = 0; i < 3; ++i) ev.push_back({bar0 * 4, 4.0, double(tones[size_t(i)]), 0.8, PAD});
+        for (int i = 0; i < 3; ++i)
+            ev.push_back({bar0 * 4, 4.0, double(tones[size_t(i)]), 0.8, PAD});
     if (s.arp) {
         static const int order[2][8] = {{0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}};
         const int* o = order[bar_in_section % 2];
         for (int k = 0; k < 16; ++k)
-            ev.push_back({bar0 * 4 + k * 0.25, 0.2, double(tones[size_t(o[k % 8])]), k % 4 == 0 ? 0.9 : 0.6, ARP});
+            ev.push_back({bar0 * 4 + k * 0.25, 0.2, double(tones[size_t(o[k % 8])]),
+                          k % 4 == 0 ? 0.9 : 0.6, ARP});
     }
 }
 
@@ -326,12 +408,14 @@ std::vector<Event> arrange(const Tune& t, const std::vector<Section>& secs, bool
         int bars = int(s.prog.size());
         // Melody.
         std::vector<MelNote> mel;
-        if (s.melody == 'A') mel = phrase(rng, s.prog, t.density, centre, &theme, false);
+        if (s.melody == 'A')
+            mel = phrase(rng, s.prog, t.density, centre, &theme, false);
         else if (s.melody == 'a') {
             mel = phrase(rng, s.prog, t.density, centre, &theme, true);
         } else if (s.melody == 'B' || s.melody == 'C') {
             std::vector<MelNote> other;
-            mel = phrase(rng, s.prog, s.melody == 'C' ? t.density * 0.5 : std::min(1.0, t.density + 0.1),
+            mel = phrase(rng, s.prog,
+                         s.melody == 'C' ? t.density * 0.5 : std::min(1.0, t.density + 0.1),
                          centre + (s.melody == 'B' ? 2 : 0), &other, false);
         }
         for (auto& n : mel) {
@@ -340,15 +424,18 @@ std::vector<Event> arrange(const Tune& t, const std::vector<Section>& secs, bool
             if (t.swing > 0 && n.step % 4 == 2) beat += t.swing * 0.5;
             double note = degree_midi(t.scale, t.root + 24, n.deg - 7);
             ev.push_back({beat, n.len / 4.0 * 0.92, note, 0.9, LEAD});
-            if (s.melody == 'a' || s.melody == 'C')   // the variation doubles the theme an octave up
+            if (s.melody == 'a' || s.melody == 'C')  // the variation doubles the theme an octave up
                 ev.push_back({beat, n.len / 4.0 * 0.9, note + 12, 0.5, LEAD2});
         }
         for (int b = 0; b < bars; ++b) {
             int chord = s.prog[size_t(b)];
-            int next = b + 1 < bars ? s.prog[size_t(b + 1)] : (si + 1 < secs.size() ? secs[si + 1].prog[0] : chord);
+            int next = b + 1 < bars ? s.prog[size_t(b + 1)]
+                                    : (si + 1 < secs.size() ? secs[si + 1].prog[0] : chord);
             add_bass(ev, t.bass, t, chord, next, bar + b);
             add_harmony(ev, t, s, chord, bar + b, b);
-            if (s.drums) add_drums(ev, t.drums, bar + b, s.fill && b == bars - 1, b == 0 && !(is_intro && si == 0), rng);
+            if (s.drums)
+                add_drums(ev, t.drums, bar + b, s.fill && b == bars - 1,
+                          b == 0 && !(is_intro && si == 0), rng);
         }
         bar += bars;
     }
@@ -369,11 +456,16 @@ struct Buses {
 
 double lead_wave(LeadType type, Osc& o, Osc& m, double hz) {
     switch (type) {
-        case LeadType::Pulse25: return o.pulse(hz, kRate, 0.25);
-        case LeadType::Pulse50: return o.pulse(hz, kRate, 0.5) * 0.8;
-        case LeadType::Pulse12: return o.pulse(hz, kRate, 0.125);
-        case LeadType::Saw: return o.saw(hz, kRate) * 0.8;
-        case LeadType::Tri: return o.tri(hz, kRate) * 1.3;
+        case LeadType::Pulse25:
+            return o.pulse(hz, kRate, 0.25);
+        case LeadType::Pulse50:
+            return o.pulse(hz, kRate, 0.5) * 0.8;
+        case LeadType::Pulse12:
+            return o.pulse(hz, kRate, 0.125);
+        case LeadType::Saw:
+            return o.saw(hz, kRate) * 0.8;
+        case LeadType::Tri:
+            return o.tri(hz, kRate) * 1.3;
         case LeadType::Bell: {
             double mod = m.sine(hz * 2.0, kRate);
             o.phase += mod * hz / kRate * 0.9;
@@ -402,10 +494,14 @@ void render_event(const Tune& t, const Event& e, double spb, Buses& bus, uint32_
             tail = bell ? 0.6 : 0.12;
             vol = e.inst == LEAD ? 0.2 : 0.09;
             pan = e.inst == LEAD ? 0.1 : -0.25;
-            rev = t.reverb; echo = e.inst == LEAD ? t.echo : 0;
+            rev = t.reverb;
+            echo = e.inst == LEAD ? t.echo : 0;
             v = [&, lt, bell](double s) {
-                double vib = s > 0.18 ? 0.006 * std::sin(2 * kPi * 5.5 * s) * std::min(1.0, (s - 0.18) * 4) : 0;
-                double env = bell ? adsr(s, len, 0.004, 0.5, 0.25, 0.5) : adsr(s, len, 0.006, 0.12, 0.7, 0.08);
+                double vib =
+                    s > 0.18 ? 0.006 * std::sin(2 * kPi * 5.5 * s) * std::min(1.0, (s - 0.18) * 4)
+                             : 0;
+                double env = bell ? adsr(s, len, 0.004, 0.5, 0.25, 0.5)
+                                  : adsr(s, len, 0.006, 0.12, 0.7, 0.08);
                 double w = lead_wave(lt, o1, o2, hz * (1 + vib));
                 if (lt == LeadType::Saw) w = svf.lp(w, 1200 + 3000 * env, 0.6, kRate);
                 return w * env;
@@ -413,18 +509,30 @@ void render_event(const Tune& t, const Event& e, double spb, Buses& bus, uint32_
             break;
         }
         case ARP:
-            vol = 0.06; pan = -0.35; rev = t.reverb * 0.8; echo = t.echo * 0.5; tail = 0.05;
-            v = [&](double s) { return o1.pulse(hz, kRate, 0.125) * adsr(s, len, 0.002, 0.06, 0.3, 0.04); };
+            vol = 0.06;
+            pan = -0.35;
+            rev = t.reverb * 0.8;
+            echo = t.echo * 0.5;
+            tail = 0.05;
+            v = [&](double s) {
+                return o1.pulse(hz, kRate, 0.125) * adsr(s, len, 0.002, 0.06, 0.3, 0.04);
+            };
             break;
         case PAD:
-            vol = 0.045; pan = 0; rev = t.reverb * 1.2; tail = 0.4;
+            vol = 0.045;
+            pan = 0;
+            rev = t.reverb * 1.2;
+            tail = 0.4;
             v = [&](double s) {
                 double w = o1.saw(hz * 1.004, kRate) + o2.saw(hz * 0.996, kRate);
                 return svf.lp(w, 1400, 0.8, kRate) * adsr(s, len, 0.25, 0.5, 0.8, 0.4);
             };
             break;
         case BASS:
-            vol = 0.26; pan = 0; rev = 0.05; tail = 0.05;
+            vol = 0.26;
+            pan = 0;
+            rev = 0.05;
+            tail = 0.05;
             v = [&](double s) {
                 double w = 0.7 * o1.tri(hz, kRate) + 0.35 * o2.pulse(hz, kRate, 0.5);
                 w = f1.lp(w, OnePole::coef(900, kRate));
@@ -432,14 +540,21 @@ void render_event(const Tune& t, const Event& e, double spb, Buses& bus, uint32_
             };
             break;
         case KICK:
-            vol = 0.5; rev = 0.05; tail = 0.0; len = 0.3;
+            vol = 0.5;
+            rev = 0.05;
+            tail = 0.0;
+            len = 0.3;
             v = [&](double s) {
                 double f = 45 + 110 * std::exp(-s * 30);
                 return o1.sine(f, kRate) * std::exp(-s * 9) + 0.3 * nz.next() * std::exp(-s * 200);
             };
             break;
         case SNARE:
-            vol = 0.3; pan = 0.05; rev = t.reverb * 1.2 + 0.1; tail = 0; len = 0.25;
+            vol = 0.3;
+            pan = 0.05;
+            rev = t.reverb * 1.2 + 0.1;
+            tail = 0;
+            len = 0.25;
             v = [&](double s) {
                 double n = f1.hp(nz.next(), OnePole::coef(1200, kRate));
                 return 0.8 * n * std::exp(-s * 18) + 0.5 * o1.sine(185, kRate) * std::exp(-s * 30);
@@ -448,29 +563,47 @@ void render_event(const Tune& t, const Event& e, double spb, Buses& bus, uint32_
         case HAT:
         case OHAT: {
             bool open = e.inst == OHAT;
-            vol = open ? 0.09 : 0.08; pan = 0.3; rev = 0.1; tail = 0; len = open ? 0.25 : 0.06;
+            vol = open ? 0.09 : 0.08;
+            pan = 0.3;
+            rev = 0.1;
+            tail = 0;
+            len = open ? 0.25 : 0.06;
             v = [&, open](double s) {
-                double n = f1.hp(f2.hp(nz.next(), OnePole::coef(6000, kRate)), OnePole::coef(6000, kRate));
+                double n =
+                    f1.hp(f2.hp(nz.next(), OnePole::coef(6000, kRate)), OnePole::coef(6000, kRate));
                 return n * std::exp(-s * (open ? 14 : 70));
             };
             break;
         }
         case CRASH:
-            vol = 0.12; pan = -0.2; rev = 0.3; tail = 0; len = 1.6;
+            vol = 0.12;
+            pan = -0.2;
+            rev = 0.3;
+            tail = 0;
+            len = 1.6;
             v = [&](double s) {
                 double n = f1.hp(nz.next(), OnePole::coef(4000, kRate));
                 return n * std::exp(-s * 2.5);
             };
             break;
         case TOM:
-            vol = 0.35; pan = -0.1; rev = 0.2; tail = 0; len = 0.3;
-            v = [&](double s) { return o1.sine(midi_hz(e.note) * (1 + 0.5 * std::exp(-s * 20)), kRate) * std::exp(-s * 10); };
+            vol = 0.35;
+            pan = -0.1;
+            rev = 0.2;
+            tail = 0;
+            len = 0.3;
+            v = [&](double s) {
+                return o1.sine(midi_hz(e.note) * (1 + 0.5 * std::exp(-s * 20)), kRate) *
+                       std::exp(-s * 10);
+            };
             break;
-        default: return;
+        default:
+            return;
     }
     size_t n = size_t((len + tail) * kRate);
     double g = vol * e.vel;
-    double pl = std::cos((pan + 1) * kPi / 4) * 1.41421356, pr = std::sin((pan + 1) * kPi / 4) * 1.41421356;
+    double pl = std::cos((pan + 1) * kPi / 4) * 1.41421356,
+           pr = std::sin((pan + 1) * kPi / 4) * 1.41421356;
     for (size_t i = 0; i < n && start + i < bus.dry.frames(); ++i) {
         double s = v(double(i) / kRate) * g;
         size_t k = start + i;
@@ -491,12 +624,15 @@ void effects(Buses& bus, double spb) {
         float in = bus.echo[i];
         float l = i >= d ? er[i - d] * 0.45f + in : in;
         float r = i >= d ? el[i - d] * 0.45f : 0.0f;
-        el[i] = l; er[i] = r;
+        el[i] = l;
+        er[i] = r;
         bus.dry.s[2 * i] += (i >= d ? el[i - d] : 0.0f) * 0.6f;
-        bus.dry.s[2 * i + 1] += (i >= d ? er[i - d] : 0.0f) * 0.6f + (i >= d ? el[i - d] * 0.2f : 0.0f);
+        bus.dry.s[2 * i + 1] +=
+            (i >= d ? er[i - d] : 0.0f) * 0.6f + (i >= d ? el[i - d] * 0.2f : 0.0f);
         bus.rev[i] += (i >= d ? el[i - d] : 0.0f) * 0.3f;
     }
-    static const int combs[4] = {810, 862, 927, 984}, alls[2] = {403, 320};  // Freeverb's, at 32 kHz
+    static const int combs[4] = {810, 862, 927, 984},
+                     alls[2] = {403, 320};  // Freeverb's, at 32 kHz
     for (int ch = 0; ch < 2; ++ch) {
         int spread = ch ? 17 : 0;
         std::vector<std::vector<float>> cb(4), ab(2);
@@ -530,7 +666,8 @@ double beats_of(const std::vector<Section>& secs) {
     return b;
 }
 
-Stereo render_segment(const Tune& t, const std::vector<Event>& ev, double spb, size_t frames, size_t tail) {
+Stereo render_segment(const Tune& t, const std::vector<Event>& ev, double spb, size_t frames,
+                      size_t tail) {
     Buses bus;
     bus.dry.rate = kRate;
     bus.resize(frames + tail);
@@ -545,82 +682,202 @@ Stereo render_segment(const Tune& t, const std::vector<Event>& ev, double spb, s
 std::vector<Tune> tunes() {
     std::vector<Tune> v;
     // Menu: a cheerful, bouncy invitation (F major, whole tune loops).
-    v.push_back({"sound/メニュー画面.ogg", 0, 118, 41, kMajor, LeadType::Pulse25, LeadType::Bell,
-                 BassType::Pump, DrumType::Light, 0.25, 0.2, 0.5, 0.12, 1,
+    v.push_back({"sound/メニュー画面.ogg",
+                 0,
+                 118,
+                 41,
+                 kMajor,
+                 LeadType::Pulse25,
+                 LeadType::Bell,
+                 BassType::Pump,
+                 DrumType::Light,
+                 0.25,
+                 0.2,
+                 0.5,
+                 0.12,
+                 1,
                  {},
                  {{{0, 5, 3, 4, 0, 5, 3, 4}, 'A', true, true, true},
                   {{3, 4, 2, 5, 3, 4, 0, 0}, 'B', true, true, true},
                   {{0, 5, 3, 4, 0, 5, 3, 4}, 'a', true, true, true}}});
     // Stage 0, ノーマル: a bright, driving pop-rock battle (C major, loops whole).
-    v.push_back({"sound/戦闘曲0.ogg", 0, 150, 36, kMajor, LeadType::Pulse25, LeadType::Pulse12,
-                 BassType::Eighths, DrumType::Rock, 0.15, 0.15, 0.65, 0, 10,
+    v.push_back({"sound/戦闘曲0.ogg",
+                 0,
+                 150,
+                 36,
+                 kMajor,
+                 LeadType::Pulse25,
+                 LeadType::Pulse12,
+                 BassType::Eighths,
+                 DrumType::Rock,
+                 0.15,
+                 0.15,
+                 0.65,
+                 0,
+                 10,
                  {},
                  {{{5, 3, 0, 4, 5, 3, 0, 4}, 'A'},
                   {{3, 4, 5, 5, 3, 4, 0, 4}, 'B'},
                   {{5, 3, 0, 4, 5, 3, 0, 4}, 'a'}}});
     // Stage 1, TOVA部屋: a lazy funk groove in the room, with a long intro (23.8 s: 12 bars).
-    v.push_back({"sound/戦闘曲1.ogg", 23800, 0, 38, kDorian, LeadType::Saw, LeadType::Bell,
-                 BassType::Sync, DrumType::Funk, 0.2, 0.25, 0.55, 0.18, 20,
+    v.push_back({"sound/戦闘曲1.ogg",
+                 23800,
+                 0,
+                 38,
+                 kDorian,
+                 LeadType::Saw,
+                 LeadType::Bell,
+                 BassType::Sync,
+                 DrumType::Funk,
+                 0.2,
+                 0.25,
+                 0.55,
+                 0.18,
+                 20,
                  {{{0, 0, 3, 3}, '-', true, false, true, false},
                   {{0, 0, 3, 3}, '-', true, true, true, false},
                   {{0, 3, 0, 4}, 'C', true, true, true, true}},
-                 {{{0, 0, 3, 3, 0, 0, 3, 4}, 'A'},
-                  {{5, 4, 3, 4, 5, 4, 3, 4}, 'a'}}});
-    // Stage 2, 新しいテキスト ドキュメント: spring petals, a pentatonic bell tune (intro 6.3 s: 4 bars).
-    v.push_back({"sound/戦闘曲2.ogg", 6300, 0, 45, kMajor, LeadType::Bell, LeadType::Tri,
-                 BassType::Walk, DrumType::Half, 0.35, 0.3, 0.45, 0, 30,
+                 {{{0, 0, 3, 3, 0, 0, 3, 4}, 'A'}, {{5, 4, 3, 4, 5, 4, 3, 4}, 'a'}}});
+    // Stage 2, 新しいテキスト ドキュメント: spring petals, a pentatonic bell tune (intro 6.3 s: 4
+    // bars).
+    v.push_back({"sound/戦闘曲2.ogg",
+                 6300,
+                 0,
+                 45,
+                 kMajor,
+                 LeadType::Bell,
+                 LeadType::Tri,
+                 BassType::Walk,
+                 DrumType::Half,
+                 0.35,
+                 0.3,
+                 0.45,
+                 0,
+                 30,
                  {{{0, 3, 4, 0}, '-', true, true, true, true}},
                  {{{0, 5, 3, 4, 0, 5, 1, 4}, 'A'},
                   {{3, 2, 5, 4, 3, 2, 1, 4}, 'B'},
                   {{0, 5, 3, 4, 0, 5, 1, 4}, 'a'}}});
     // Stage 3, darkness FORM: fast, dark and driving, in harmonic minor (intro 5.233 s: 4 bars).
-    v.push_back({"sound/戦闘曲3.ogg", 5233, 0, 38, kHarmonic, LeadType::Saw, LeadType::Pulse25,
-                 BassType::Drive, DrumType::Drive, 0.2, 0.15, 0.7, 0, 40,
+    v.push_back({"sound/戦闘曲3.ogg",
+                 5233,
+                 0,
+                 38,
+                 kHarmonic,
+                 LeadType::Saw,
+                 LeadType::Pulse25,
+                 BassType::Drive,
+                 DrumType::Drive,
+                 0.2,
+                 0.15,
+                 0.7,
+                 0,
+                 40,
                  {{{0, 0, 5, 4}, '-', true, true, false, true}},
                  {{{0, 5, 3, 4, 0, 5, 3, 4}, 'A'},
                   {{5, 5, 3, 3, 1, 1, 4, 4}, 'B'},
                   {{0, 5, 3, 4, 0, 5, 3, 4}, 'a'}}});
     // Stage 4, ばぶりあ: bubbles in the snow, a bouncy bell tune (intro 11 s: 6 bars).
-    v.push_back({"sound/戦闘曲4.ogg", 11000, 0, 43, kMajor, LeadType::Bell, LeadType::Pulse12,
-                 BassType::Octave, DrumType::Light, 0.4, 0.25, 0.5, 0.1, 50,
-                 {{{0, 3, 0, 3}, '-', false, true, true, false},
-                  {{5, 4}, '-', true, true, true, true}},
-                 {{{0, 3, 4, 0, 5, 3, 1, 4}, 'A'},
-                  {{0, 3, 4, 0, 5, 3, 4, 0}, 'a'}}});
+    v.push_back(
+        {"sound/戦闘曲4.ogg",
+         11000,
+         0,
+         43,
+         kMajor,
+         LeadType::Bell,
+         LeadType::Pulse12,
+         BassType::Octave,
+         DrumType::Light,
+         0.4,
+         0.25,
+         0.5,
+         0.1,
+         50,
+         {{{0, 3, 0, 3}, '-', false, true, true, false}, {{5, 4}, '-', true, true, true, true}},
+         {{{0, 3, 4, 0, 5, 3, 1, 4}, 'A'}, {{0, 3, 4, 0, 5, 3, 4, 0}, 'a'}}});
     // Stage 5, ジャンプだお: jumping in the rain, bouncing octaves (intro 5.57 s: 4 bars).
-    v.push_back({"sound/戦闘曲5.ogg", 5570, 0, 38, kMixo, LeadType::Pulse50, LeadType::Pulse12,
-                 BassType::Octave, DrumType::Four, 0.2, 0.2, 0.7, 0, 60,
+    v.push_back({"sound/戦闘曲5.ogg",
+                 5570,
+                 0,
+                 38,
+                 kMixo,
+                 LeadType::Pulse50,
+                 LeadType::Pulse12,
+                 BassType::Octave,
+                 DrumType::Four,
+                 0.2,
+                 0.2,
+                 0.7,
+                 0,
+                 60,
                  {{{0, 6, 3, 0}, '-', true, true, false, true}},
                  {{{0, 6, 3, 0, 0, 6, 3, 4}, 'A'},
                   {{3, 3, 0, 0, 6, 6, 4, 4}, 'B'},
                   {{0, 6, 3, 0, 0, 6, 3, 4}, 'a'}}});
     // Stage 6, darkness FORM2: heavier and slower, in phrygian (loops whole).
-    v.push_back({"sound/戦闘曲6.ogg", 0, 132, 40, kPhrygian, LeadType::Saw, LeadType::Saw,
-                 BassType::Drive, DrumType::Half, 0.3, 0.2, 0.45, 0, 70,
+    v.push_back({"sound/戦闘曲6.ogg",
+                 0,
+                 132,
+                 40,
+                 kPhrygian,
+                 LeadType::Saw,
+                 LeadType::Saw,
+                 BassType::Drive,
+                 DrumType::Half,
+                 0.3,
+                 0.2,
+                 0.45,
+                 0,
+                 70,
                  {},
                  {{{0, 1, 0, 6, 0, 1, 5, 6}, 'A'},
                   {{5, 5, 6, 6, 3, 3, 1, 1}, 'C'},
                   {{0, 1, 0, 6, 0, 1, 5, 6}, 'a'}}});
     // Stage 7, 聖邪: holy and evil, a choir-like major half and a minor half (loops whole).
-    v.push_back({"sound/戦闘曲7.ogg", 0, 128, 38, kHarmonic, LeadType::Bell, LeadType::Saw,
-                 BassType::Long, DrumType::Shuffle, 0.45, 0.25, 0.5, 0.1, 80,
+    v.push_back({"sound/戦闘曲7.ogg",
+                 0,
+                 128,
+                 38,
+                 kHarmonic,
+                 LeadType::Bell,
+                 LeadType::Saw,
+                 BassType::Long,
+                 DrumType::Shuffle,
+                 0.45,
+                 0.25,
+                 0.5,
+                 0.1,
+                 80,
                  {},
                  {{{0, 5, 3, 4, 0, 5, 1, 4}, 'A'},
                   {{2, 5, 2, 5, 3, 3, 4, 4}, 'B'},
                   {{0, 5, 3, 4, 0, 5, 1, 4}, 'a'}}});
     // Stage 8, 旧ノーマル: an old-school chiptune, dry and square (intro 12.085 s: 8 bars).
-    v.push_back({"sound/戦闘曲8.ogg", 12085, 0, 43, kMajor, LeadType::Pulse25, LeadType::Pulse50,
-                 BassType::Eighths, DrumType::Chip, 0.02, 0.05, 0.7, 0, 90,
+    v.push_back({"sound/戦闘曲8.ogg",
+                 12085,
+                 0,
+                 43,
+                 kMajor,
+                 LeadType::Pulse25,
+                 LeadType::Pulse50,
+                 BassType::Eighths,
+                 DrumType::Chip,
+                 0.02,
+                 0.05,
+                 0.7,
+                 0,
+                 90,
                  {{{0, 0, 3, 4}, '-', true, true, false, false},
                   {{0, 0, 3, 4}, 'C', true, true, false, true}},
-                 {{{0, 3, 4, 0, 0, 3, 4, 4}, 'A'},
-                  {{3, 3, 0, 0, 1, 1, 4, 4}, 'B'}}});
+                 {{{0, 3, 4, 0, 0, 3, 4, 4}, 'A'}, {{3, 3, 0, 0, 1, 1, 4, 4}, 'B'}}});
     return v;
 }
 
 }  // namespace
 
-int tune_count() { return 10; }
+int tune_count() {
+    return 10;
+}
 
 void make_tune(Out& out, int index) {
     std::vector<Tune> all = tunes();

@@ -32,8 +32,8 @@ void normalize(std::vector<float>& s, double peak) {
 }
 
 // A chain of chiptune notes: each (midi note, length in seconds), square with a given duty.
-std::vector<float> notes(const std::vector<std::pair<double, double>>& seq, double duty, double decay,
-                         double vibrato = 0.0, double tail = 0.15) {
+std::vector<float> notes(const std::vector<std::pair<double, double>>& seq, double duty,
+                         double decay, double vibrato = 0.0, double tail = 0.15) {
     double total = tail;
     for (auto& n : seq) total += n.second;
     Osc osc, sub;
@@ -47,7 +47,8 @@ std::vector<float> notes(const std::vector<std::pair<double, double>>& seq, doub
         double lt = t - start;
         double len = seq[idx].second;
         double hz = midi_hz(seq[idx].first) * (1.0 + vibrato * std::sin(2 * kPi * 6 * t));
-        double env = std::exp(-lt * decay) * (idx + 1 == seq.size() ? 1.0 : std::min(1.0, (len - lt) * 200));
+        double env =
+            std::exp(-lt * decay) * (idx + 1 == seq.size() ? 1.0 : std::min(1.0, (len - lt) * 200));
         if (idx + 1 == seq.size() && lt > len) env *= std::max(0.0, 1.0 - (lt - len) / tail);
         out[i] = float(env * (0.6 * osc.pulse(hz, kRate, duty) + 0.3 * sub.tri(hz / 2, kRate)));
     }
@@ -55,7 +56,8 @@ std::vector<float> notes(const std::vector<std::pair<double, double>>& seq, doub
 }
 
 std::vector<float> sfx_1up() {
-    auto s = notes({{72, 0.07}, {76, 0.07}, {79, 0.07}, {84, 0.07}, {88, 0.07}, {91, 0.25}}, 0.25, 3.0, 0.004);
+    auto s = notes({{72, 0.07}, {76, 0.07}, {79, 0.07}, {84, 0.07}, {88, 0.07}, {91, 0.25}}, 0.25,
+                   3.0, 0.004);
     normalize(s, 0.8);
     return s;
 }
@@ -116,7 +118,8 @@ std::vector<float> sfx_confirm() {
     Osc a, b, c, d, sweep;
     auto s = render(0.9, [&](double t) {
         double env = std::exp(-t * 3.5);
-        double v = 0.25 * a.pulse(midi_hz(72), kRate, 0.25) + 0.25 * b.pulse(midi_hz(76), kRate, 0.25) +
+        double v = 0.25 * a.pulse(midi_hz(72), kRate, 0.25) +
+                   0.25 * b.pulse(midi_hz(76), kRate, 0.25) +
                    0.25 * c.pulse(midi_hz(79), kRate, 0.25) + 0.3 * d.tri(midi_hz(48), kRate);
         v *= env;
         if (t < 0.25) v += 0.3 * sweep.sine(600 + 2400 * t / 0.25, kRate) * (1 - t / 0.25);
@@ -127,7 +130,8 @@ std::vector<float> sfx_confirm() {
 }
 
 std::vector<float> sfx_finish() {
-    auto s = notes({{67, 0.09}, {72, 0.09}, {76, 0.09}, {79, 0.09}, {84, 0.5}}, 0.5, 2.0, 0.003, 0.3);
+    auto s =
+        notes({{67, 0.09}, {72, 0.09}, {76, 0.09}, {79, 0.09}, {84, 0.5}}, 0.5, 2.0, 0.003, 0.3);
     normalize(s, 0.75);
     return s;
 }
@@ -145,9 +149,11 @@ std::vector<float> sfx_invincible() {
 
 std::vector<float> sfx_battle_over() {
     // A bell-like chord falling to rest: the battle is over.
-    struct Partial { double note, amp, decay; };
-    const Partial ps[] = {{60, 0.5, 1.2}, {64, 0.35, 1.5}, {67, 0.35, 1.7}, {72, 0.3, 2.0},
-                          {48, 0.5, 1.0}, {84, 0.15, 3.0}};
+    struct Partial {
+        double note, amp, decay;
+    };
+    const Partial ps[] = {{60, 0.5, 1.2}, {64, 0.35, 1.5}, {67, 0.35, 1.7},
+                          {72, 0.3, 2.0}, {48, 0.5, 1.0},  {84, 0.15, 3.0}};
     Osc osc[6], mod[6];
     auto s = render(2.4, [&](double t) {
         double v = 0;
@@ -171,7 +177,8 @@ std::vector<float> sfx_explosion() {
     Osc boom;
     auto s = render(1.0, [&](double t) {
         double cut = 200 + 5000 * std::exp(-t * 6);
-        double v = f.lp(nz.next(), cut, 0.5, kRate) * (0.3 + 0.7 * std::exp(-t * 3)) * std::exp(-t * 2.5);
+        double v =
+            f.lp(nz.next(), cut, 0.5, kRate) * (0.3 + 0.7 * std::exp(-t * 3)) * std::exp(-t * 2.5);
         v += 0.8 * boom.sine(70 * std::exp(-t * 3), kRate) * std::exp(-t * 5);
         return v;
     });
@@ -186,7 +193,8 @@ std::vector<float> sfx_stab() {
     Osc ring1, ring2, hit;
     auto s = render(0.45, [&](double t) {
         double v = 0.5 * hp.hp(nz.next(), OnePole::coef(3000, kRate)) * std::exp(-t * 25);
-        v += 0.25 * ring1.sine(2630, kRate) * std::exp(-t * 9) + 0.2 * ring2.sine(3950, kRate) * std::exp(-t * 12);
+        v += 0.25 * ring1.sine(2630, kRate) * std::exp(-t * 9) +
+             0.2 * ring2.sine(3950, kRate) * std::exp(-t * 12);
         v += 0.7 * hit.sine(160 * std::exp(-t * 10), kRate) * std::exp(-t * 18);
         return v;
     });
