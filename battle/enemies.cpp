@@ -1,6 +1,7 @@
 // The enemies' part of the battle step: entering at their spawn step, and each step
 // walking, falling, hopping or fluttering, turning back, wrapping and falling out.
 #include "battle/battle_steps.h"
+#include "battle/wrap.h"
 #include "battle/collision.h"
 
 namespace {
@@ -13,9 +14,6 @@ constexpr double ENEMY_HOPPER_HOP = -5.0;
 constexpr int ENEMY_HOP_PERIOD = 100;
 constexpr double ENEMY_FLUTTER_LIFT = -2.0;
 constexpr int ENEMY_FLUTTER_PERIOD = 15;
-constexpr int ENEMY_WRAP_RIGHT = 656;
-constexpr int ENEMY_WRAP_LEFT = -16;
-constexpr int ENEMY_WRAP_SPAN = 672;
 constexpr int ENEMY_FALL_LINE = 480;
 
 // Speeds in gravity terms on the way in, screen terms on the way out.
@@ -65,8 +63,7 @@ void step_enemies() {
         } else {
             e.dir = static_cast<uint8_t>(1 - e.dir);
         }
-        if (e.x > ENEMY_WRAP_RIGHT) e.x -= ENEMY_WRAP_SPAN;
-        if (e.x < ENEMY_WRAP_LEFT) e.x += ENEMY_WRAP_SPAN;
+        wrap_x_wide(e.x);
         if (e.y - e.size > ENEMY_FALL_LINE) e.dead = 1;
     }
 }

@@ -2,6 +2,7 @@
 // weapons, an extra life), sway and rise, wrap, leave the screen and are re-armed
 // every 750 steps with fresh random values.
 #include "battle/items.h"
+#include "battle/wrap.h"
 
 #include <cmath>
 
@@ -22,9 +23,6 @@ constexpr int ITEM_START_Y = 512;
 constexpr int ITEM_START_Y_REVERSED = -32;
 constexpr int ITEM_TOP_LINE = -128;
 constexpr int ITEM_BOTTOM_LINE_REVERSED = 608;
-constexpr int ITEM_WRAP_RIGHT = 654;
-constexpr int ITEM_WRAP_LEFT = -14;
-constexpr int ITEM_WRAP_SPAN = 668;
 constexpr double ITEM_PI = 3.1415926;
 constexpr int ITEM_SWAY_STEPS = 60;
 constexpr int ITEM_BOOM_NEVER = 50;
@@ -160,8 +158,7 @@ void step_items() {
         // Every slot runs the whole pass, so an item can be taken in any of five passes.
         pick_up_pass();
         if (it.hidden == 0) move_item(it);
-        if (it.x > ITEM_WRAP_RIGHT) it.x -= ITEM_WRAP_SPAN;
-        if (it.x < ITEM_WRAP_LEFT) it.x += ITEM_WRAP_SPAN;
+        wrap_x_narrow(it.x);
         if (it.hidden == 0) {
             if (it.y < ITEM_TOP_LINE) it.hidden = 1;
             if (g_stage == ITEM_TURNING_STAGE && gravity_reversed() &&

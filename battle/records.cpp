@@ -31,11 +31,16 @@ void set_initial_values() {
     g_players[2] = initial_player(320, 1);
     g_players[3] = initial_player(280, 1);
 
-    const char* const stage_texts[STAGE_MENU_COUNT] = {
-        "ノーマル",      "TOVA部屋",     "新しいテキスト ドキュメント",
-        "darkness FORM", "ばぶりあ",     "ジャンプだお",
-        "darkness FORM2", "聖邪",        "旧ノーマル",
-        "戻る"};
+    const char* const stage_texts[STAGE_MENU_COUNT] = {"ノーマル",
+                                                       "TOVA部屋",
+                                                       "新しいテキスト ドキュメント",
+                                                       "darkness FORM",
+                                                       "ばぶりあ",
+                                                       "ジャンプだお",
+                                                       "darkness FORM2",
+                                                       "聖邪",
+                                                       "旧ノーマル",
+                                                       "戻る"};
     for (int i = 0; i < STAGE_MENU_COUNT; ++i) {
         int32_t x = i == 0 ? 80 : 100;
         int32_t y = i == 9 ? 400 : 100 + 30 * i;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "battle/battle_steps.h"
+#include "battle/wrap.h"
 #include "platform/kit.h"
 
 namespace {
@@ -14,9 +15,6 @@ constexpr int EFFECT_PETAL_REST = 1200;
 constexpr int EFFECT_PETAL_RESTART_Y = -50;
 constexpr int EFFECT_SNOW_REST = 3600;
 constexpr int EFFECT_RAIN_FALL = 10;
-constexpr int EFFECT_WRAP_RIGHT = 654;
-constexpr int EFFECT_WRAP_LEFT = -14;
-constexpr int EFFECT_WRAP_SPAN = 668;
 constexpr int EFFECT_PERIOD_STEPS = 3600;  // divided by particle 0's param
 constexpr int EFFECT_FULL_LIGHT = 255;
 // One degree, rounded to single precision as the kit's matrices take it.
@@ -49,8 +47,7 @@ void step_petals() {
                 turn_corner(corner, tumble_y);
             }
         }
-        if (p.x > EFFECT_WRAP_RIGHT) p.x -= EFFECT_WRAP_SPAN;
-        if (p.x < EFFECT_WRAP_LEFT) p.x += EFFECT_WRAP_SPAN;
+        wrap_x_narrow(p.x);
         if (p.y > EFFECT_BOTTOM_LINE) {
             p.wake_frame += EFFECT_PETAL_REST;
             p.waiting = 1;

@@ -1,5 +1,6 @@
 // The battle step in its fixed order, and the sub-steps that concern the players.
 #include "battle/step.h"
+#include "battle/wrap.h"
 
 #include "battle/battle_steps.h"
 #include "battle/collision.h"
@@ -21,9 +22,6 @@ constexpr int32_t STEP_INVINCIBLE_STEPS = 180;
 constexpr int32_t STEP_FALL_LINE = 480;  // y - 28 beyond this is out of the screen
 constexpr int32_t STEP_FALL_MARGIN = 28;
 constexpr int32_t STEP_RESPAWN_X = 320;
-constexpr int32_t STEP_WRAP_RIGHT = 654;
-constexpr int32_t STEP_WRAP_LEFT = -14;
-constexpr int32_t STEP_WRAP_WIDTH = 668;
 constexpr int32_t STEP_POINTS_PER_LIFE = 10000;
 constexpr int STEP_VIBRATE_POWER = 1000;
 constexpr int STEP_VIBRATE_MS = 2000;
@@ -224,8 +222,7 @@ void fall_wrap_extra_lives() {
             input_pad_vibrate(p + 1, STEP_VIBRATE_POWER, STEP_VIBRATE_MS);
             play_sound(SOUND_FALL);
         }
-        if (player.x > STEP_WRAP_RIGHT) player.x -= STEP_WRAP_WIDTH;
-        if (player.x < STEP_WRAP_LEFT) player.x = add_clamped(player.x, STEP_WRAP_WIDTH);
+        wrap_x_narrow(player.x);
         if (static_cast<int64_t>(player.score) >=
             static_cast<int64_t>(player.next_life_at) * STEP_POINTS_PER_LIFE) {
             player.lives = add_clamped(player.lives, 1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "battle/battle_steps.h"
+#include "battle/wrap.h"
 #include "battle/collision.h"
 #include "battle/weapon_rules.h"
 #include "shell/random.h"
@@ -26,9 +27,6 @@ constexpr double WEAPON_HOMING_TOP_SPEED_SQ = 81.0;
 constexpr int WEAPON_HOMING_STRAIGHT = 10;
 constexpr int WEAPON_BOTTOM_LINE = 512;
 constexpr int WEAPON_TOP_LINE = -160;
-constexpr int WEAPON_WRAP_RIGHT = 656;
-constexpr int WEAPON_WRAP_LEFT = -16;
-constexpr int WEAPON_WRAP_SPAN = 672;
 constexpr int WEAPON_WALL_REACH = 6;  // the wall test's points above and below the centre
 
 bool slot_is_free(const Weapon& w) {
@@ -130,8 +128,7 @@ void end_of_flight(Weapon& w) {
         w.vy = 0;
         w.angle = 0;
     }
-    if (w.x > WEAPON_WRAP_RIGHT) w.x -= WEAPON_WRAP_SPAN;
-    if (w.x < WEAPON_WRAP_LEFT) w.x += WEAPON_WRAP_SPAN;
+    wrap_x_wide(w.x);
     if ((w.kind == WEAPON_DROP_SHOT || w.kind == WEAPON_LANCE) && trunc_to_int32(w.vx) == 0) {
         w.exists = 0;
     }

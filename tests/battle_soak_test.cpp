@@ -96,9 +96,15 @@ class SoakInput {
     std::mt19937 gen_;
 };
 
+// Every joined player starts with a different number of lives (2, 3, 4, 5), so that
+// players who fall in step with each other are not out in the same step: the test starts
+// a new battle when the second slot is out, before an end would pause it for 600 ms.
 void start_soak_battle(int joined) {
     init_battle();
-    for (int p = 0; p < PLAYER_COUNT; ++p) g_players[p].in_play = p < joined ? 1 : 0;
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        g_players[p].in_play = p < joined ? 1 : 0;
+        g_players[p].lives = 2 + p;
+    }
     g_scene = SCENE_BATTLE;
 }
 
@@ -153,7 +159,6 @@ TEST_P(BattleSoak, RandomInputsKeepTheStateInRange) {
         set_wrap_columns();
     }
     g_battle_type = map.stage % 4;
-    g_start_lives = 2;  // short battles: many set-ups, knock-outs and respawns
     g_time_limit = -1;
     game_set_rand_state(0xC0FFEEu + static_cast<uint32_t>(map.stage));
     SoakInput input(1234u + static_cast<unsigned>(map.stage));
@@ -165,8 +170,6 @@ TEST_P(BattleSoak, RandomInputsKeepTheStateInRange) {
         input.next_frame();
         step_battle();
         ASSERT_TRUE(soak_state_in_range()) << "step " << step << " of battle " << battles;
-        // A new battle before the last two are left: the end's pause is not what this
-        // test is about, and every end would cost it 600 ms.
         if (count_out_players() >= 2 || g_scene != SCENE_BATTLE) {
             start_soak_battle(joined);
             ++battles;

@@ -181,11 +181,21 @@ TEST_F(BattleStage, AMissingFileFallsBackToStage1AndKeepsTheMap) {
     int32_t before[MAP_ROWS][MAP_ROW_CELLS];
     std::memcpy(before, g_tile_map, sizeof before);
     kit_test_script_message_box(MSGBOX_OK);
+    // Whether this kit counts its boxes (the headless placeholder kit does not).
+    const int probe_count = kit_test_message_box_count();
+    sys_message_box_ok("?", "?");
+    const bool counted = kit_test_message_box_count() == probe_count + 1;
     for (int stage : {8, 9, 12, -3}) {
+        SCOPED_TRACE(stage);
         g_stage = stage;
+        const int boxes = kit_test_message_box_count();
         load_stage_file();  // no stage file in the test directory
         EXPECT_EQ(g_stage, 1);
         EXPECT_EQ(std::memcmp(before, g_tile_map, sizeof before), 0);
+        if (counted) {
+            EXPECT_EQ(kit_test_message_box_count(), boxes + 1);
+            EXPECT_STREQ(kit_test_last_message_box_text(), "エラーが発生しました");
+        }
     }
 }
 
