@@ -227,11 +227,13 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
 
     SDL_Texture* tex = texture_for(entry, trans);
     if (tex == nullptr) return -1;
-    plat_apply_draw_state(tex, 255, 255, 255);
     SDL_Renderer* renderer = plat_renderer();
     if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
+        const Sheet& sheet = g_sheets[size_t(entry.sheet)];
+        plat_apply_draw_state(tex, 255, 255, 255, tex == sheet.opaque);
         return SDL_RenderCopy(renderer, tex, &entry.src, &dst) == 0 ? 0 : -1;
     }
+    plat_apply_draw_state(tex, 255, 255, 255);
     const SDL_Point center{x - dst.x, y - dst.y};
     return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, degrees, &center,
                             SDL_RendererFlip(flip)) == 0
@@ -245,11 +247,13 @@ const PlatDrawState& plat_draw_state() {
     return g_draw_state;
 }
 
-void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b) {
+void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b, bool opaque) {
     const PlatDrawState& s = g_draw_state;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     int alpha = 255;
     if (s.mode == GFX_BLEND_ALPHA) alpha = s.param;
+    // Blending an opaque picture at full strength is a copy, and SDL copies far faster.
+    if (opaque && s.mode != GFX_BLEND_ADD && alpha == 255) blend = SDL_BLENDMODE_NONE;
     if (s.mode == GFX_BLEND_ADD) {
         blend = SDL_BLENDMODE_ADD;
         alpha = s.param;
