@@ -18,8 +18,9 @@ const PlatDrawState& plat_draw_state();
 
 // Sets a texture's blend mode, alpha and colour modulation for one copy under the
 // current drawing state; (r, g, b) is the colour the texture is drawn in before
-// the tint (255, 255, 255 for images). Texture alpha is taken as it is.
-void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b);
+// the tint (255, 255, 255 for images). Texture alpha is taken as it is; a texture
+// known to be opaque everywhere is copied without blending where that is the same.
+void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b, bool opaque = false);
 
 // c x t / 255, rounded: one channel through a tint or colour.
 inline int plat_scale_channel(int c, int t) {

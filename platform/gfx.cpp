@@ -22,7 +22,7 @@ namespace {
 struct Sheet {
     SDL_Texture* keyed = nullptr;
     SDL_Texture* opaque = nullptr;
-    std::vector<uint32_t> argb;  // kept until the opaque texture exists
+    std::vector<uint32_t> argb;  // the keyed pixels, for the textures made later
     int width = 0;
     int height = 0;
     int refs = 0;
@@ -32,6 +32,12 @@ struct ImageEntry {
     int sheet = -1;
     SDL_Rect src{};
     bool alive = false;
+    // For quads that are not plain rectangles: the cell alone with its last column
+    // and row repeated once more. The renderer's triangles stretch texel 0 to the
+    // texel before the largest coordinate over the quad, so the repeat makes every
+    // texel of the cell cover its fair share.
+    SDL_Texture* quad_keyed = nullptr;
+    SDL_Texture* quad_opaque = nullptr;
 };
 
 std::vector<Sheet> g_sheets;
@@ -94,10 +100,7 @@ int load_sheet(const char* path) {
     }
     sheet.keyed = make_texture(renderer, sheet.argb.data(), sheet.width, sheet.height);
     if (sheet.keyed == nullptr) return -1;
-    if (all_opaque) {
-        sheet.opaque = sheet.keyed;
-        sheet.argb = {};
-    }
+    if (all_opaque) sheet.opaque = sheet.keyed;
 
     for (size_t i = 0; i < g_sheets.size(); ++i) {
         if (g_sheets[i].refs == 0 && g_sheets[i].keyed == nullptr) {
@@ -134,9 +137,35 @@ SDL_Texture* texture_for(const ImageEntry& entry, int trans) {
         std::vector<uint32_t> solid(sheet.argb);
         for (uint32_t& px : solid) px |= 0xFF000000u;
         sheet.opaque = make_texture(plat_renderer(), solid.data(), sheet.width, sheet.height);
-        if (sheet.opaque != nullptr) sheet.argb = {};
     }
     return sheet.opaque;
+}
+
+SDL_Texture* quad_texture_for(ImageEntry& entry, int trans) {
+    SDL_Texture*& tex = trans != 0 ? entry.quad_keyed : entry.quad_opaque;
+    if (tex != nullptr) return tex;
+    const Sheet& sheet = g_sheets[size_t(entry.sheet)];
+    const int w = entry.src.w + 1;
+    const int h = entry.src.h + 1;
+    std::vector<uint32_t> padded(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const int sy = entry.src.y + (y < entry.src.h ? y : entry.src.h - 1);
+        for (int x = 0; x < w; ++x) {
+            const int sx = entry.src.x + (x < entry.src.w ? x : entry.src.w - 1);
+            uint32_t px = sheet.argb[size_t(sy) * size_t(sheet.width) + size_t(sx)];
+            if (trans == 0) px |= 0xFF000000u;
+            padded[size_t(y) * size_t(w) + size_t(x)] = px;
+        }
+    }
+    tex = make_texture(plat_renderer(), padded.data(), w, h);
+    return tex;
+}
+
+void release_quad_textures(ImageEntry& entry) {
+    if (entry.quad_keyed != nullptr) SDL_DestroyTexture(entry.quad_keyed);
+    if (entry.quad_opaque != nullptr) SDL_DestroyTexture(entry.quad_opaque);
+    entry.quad_keyed = nullptr;
+    entry.quad_opaque = nullptr;
 }
 
 int round_edge(double v) {
@@ -198,11 +227,13 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
 
     SDL_Texture* tex = texture_for(entry, trans);
     if (tex == nullptr) return -1;
-    plat_apply_draw_state(tex, 255, 255, 255);
     SDL_Renderer* renderer = plat_renderer();
     if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
+        const Sheet& sheet = g_sheets[size_t(entry.sheet)];
+        plat_apply_draw_state(tex, 255, 255, 255, tex == sheet.opaque);
         return SDL_RenderCopy(renderer, tex, &entry.src, &dst) == 0 ? 0 : -1;
     }
+    plat_apply_draw_state(tex, 255, 255, 255);
     const SDL_Point center{x - dst.x, y - dst.y};
     return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, degrees, &center,
                             SDL_RendererFlip(flip)) == 0
@@ -216,11 +247,13 @@ const PlatDrawState& plat_draw_state() {
     return g_draw_state;
 }
 
-void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b) {
+void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b, bool opaque) {
     const PlatDrawState& s = g_draw_state;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     int alpha = 255;
     if (s.mode == GFX_BLEND_ALPHA) alpha = s.param;
+    // Blending an opaque picture at full strength is a copy, and SDL copies far faster.
+    if (opaque && s.mode != GFX_BLEND_ADD && alpha == 255) blend = SDL_BLENDMODE_NONE;
     if (s.mode == GFX_BLEND_ADD) {
         blend = SDL_BLENDMODE_ADD;
         alpha = s.param;
@@ -236,7 +269,10 @@ void gfx_shutdown() {
     for (Sheet& sheet : g_sheets) release_sheet(sheet);
     g_sheets.clear();
     // The entries stay, dead, so that handles of this run never name a later image.
-    for (ImageEntry& entry : g_images) entry.alive = false;
+    for (ImageEntry& entry : g_images) {
+        release_quad_textures(entry);
+        entry.alive = false;
+    }
     g_draw_state = PlatDrawState{GFX_BLEND_NONE, 255, 255, 255, 255};
 }
 
@@ -274,6 +310,7 @@ int gfx_delete_image(int handle) {
     const ImageEntry* found = find_image(handle);
     if (found == nullptr) return -1;
     ImageEntry& entry = g_images[size_t(handle) - 1];
+    release_quad_textures(entry);
     entry.alive = false;
     g_sheets[size_t(entry.sheet)].refs--;
     drop_unused_sheet(entry.sheet);
@@ -297,17 +334,29 @@ int gfx_draw_image_rotated_pivot(int x, int y, int pivot_x, int pivot_y, double 
 
 int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int handle,
                         int trans) {
-    const ImageEntry* entry = find_image(handle);
     SDL_Renderer* renderer = plat_renderer();
-    if (entry == nullptr || renderer == nullptr) return -1;
-    SDL_Texture* tex = texture_for(*entry, trans);
-    if (tex == nullptr) return -1;
-    const Sheet& sheet = g_sheets[size_t(entry->sheet)];
-    const float u0 = float(entry->src.x) / float(sheet.width);
-    const float v0 = float(entry->src.y) / float(sheet.height);
-    const float u1 = float(entry->src.x + entry->src.w) / float(sheet.width);
-    const float v1 = float(entry->src.y + entry->src.h) / float(sheet.height);
+    if (find_image(handle) == nullptr || renderer == nullptr) return -1;
+    ImageEntry& entry = g_images[size_t(handle) - 1];
 
+    // A rectangle with the picture upright or mirrored is a plain (flipped) copy.
+    if (x1 == x4 && x2 == x3 && y1 == y2 && y3 == y4) {
+        if (x1 == x2 || y1 == y4) return 0;
+        SDL_Texture* tex = texture_for(entry, trans);
+        if (tex == nullptr) return -1;
+        const SDL_Rect dst{x1 < x2 ? x1 : x2, y1 < y4 ? y1 : y4, x1 < x2 ? x2 - x1 : x1 - x2,
+                           y1 < y4 ? y4 - y1 : y1 - y4};
+        int flip = SDL_FLIP_NONE;
+        if (x2 < x1) flip |= SDL_FLIP_HORIZONTAL;
+        if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
+        plat_apply_draw_state(tex, 255, 255, 255);
+        return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, 0.0, nullptr,
+                                SDL_RendererFlip(flip)) == 0
+                   ? 0
+                   : -1;
+    }
+
+    SDL_Texture* tex = quad_texture_for(entry, trans);
+    if (tex == nullptr) return -1;
     // Geometry ignores the texture's modulation: tint and blend parameter go into
     // the vertex colours. An axis-parallel quad may become a plain copy that takes
     // them as the texture's modulation, which every copy sets afresh anyway.
@@ -316,10 +365,10 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
     const SDL_Color color{Uint8(s.tint_r), Uint8(s.tint_g), Uint8(s.tint_b),
                           Uint8(s.mode == GFX_BLEND_NONE ? 255 : s.param)};
     const SDL_Vertex verts[4] = {
-        {SDL_FPoint{float(x1), float(y1)}, color, SDL_FPoint{u0, v0}},
-        {SDL_FPoint{float(x2), float(y2)}, color, SDL_FPoint{u1, v0}},
-        {SDL_FPoint{float(x3), float(y3)}, color, SDL_FPoint{u1, v1}},
-        {SDL_FPoint{float(x4), float(y4)}, color, SDL_FPoint{u0, v1}},
+        {SDL_FPoint{float(x1), float(y1)}, color, SDL_FPoint{0.0f, 0.0f}},
+        {SDL_FPoint{float(x2), float(y2)}, color, SDL_FPoint{1.0f, 0.0f}},
+        {SDL_FPoint{float(x3), float(y3)}, color, SDL_FPoint{1.0f, 1.0f}},
+        {SDL_FPoint{float(x4), float(y4)}, color, SDL_FPoint{0.0f, 1.0f}},
     };
     const int indices[6] = {0, 1, 2, 0, 2, 3};
     return SDL_RenderGeometry(renderer, tex, verts, 4, indices, 6) == 0 ? 0 : -1;

@@ -206,6 +206,8 @@ void text_shutdown() {
     close_font();
     if (g_text.ttf_ready) TTF_Quit();
     g_text.ttf_ready = false;
+    // Every pattern has been destroyed by now; this lets fontconfig free its caches.
+    FcFini();
 }
 
 int text_set_font_name(const char* face, int /*charset*/) {
