@@ -10,10 +10,8 @@
 // Without an audio device the layer works the same, silently: sounds load, play and
 // stop, and only kit_test_mix moves the voices on.
 #include <SDL.h>
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -175,35 +173,12 @@ uint32_t loop_frame_for(const Sound& sound, int ms) {
 
 // ---- paths -----------------------------------------------------------------------------
 
-// CP932 (the game's paths) to UTF-8 (the file system). The text layer owns the
-// conversion; while it is not there yet (it gives nothing back), iconv does it here.
+// CP932 (the game's paths) to UTF-8 (the file system), by the text layer's conversion.
 std::string path_to_utf8(const char* cp932) {
-    const size_t length = std::strlen(cp932);
-    std::string utf8(length * 3 + 4, '\0');
-    const int written = plat_cp932_to_utf8(cp932, utf8.data(), int(utf8.size()));
-    if (written > 0 || length == 0) {
-        utf8.resize(size_t(written));
-        return utf8;
-    }
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return cp932;
-    std::string result;
-    char* in = const_cast<char*>(cp932);
-    size_t in_left = length;
-    char buffer[256];
-    while (in_left > 0) {
-        char* out = buffer;
-        size_t out_left = sizeof buffer;
-        const size_t r = iconv(cd, &in, &in_left, &out, &out_left);
-        result.append(buffer, size_t(out - buffer));
-        if (r == size_t(-1) && errno != E2BIG) {
-            result += "\xEF\xBF\xBD";  // an invalid byte becomes U+FFFD
-            ++in;
-            --in_left;
-        }
-    }
-    iconv_close(cd);
-    return result;
+    // Each CP932 byte becomes at most three UTF-8 bytes.
+    std::string utf8(std::strlen(cp932) * 3 + 4, '\0');
+    utf8.resize(size_t(plat_cp932_to_utf8(cp932, utf8.data(), int(utf8.size()))));
+    return utf8;
 }
 
 int add_sound(snd::DecodedSound& decoded, int voices) {
