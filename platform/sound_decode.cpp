@@ -319,8 +319,9 @@ bool decode_vorbis(OggVorbis_File& vf, int dst_rate, DecodedSound* out) {
     }
 
     Converter converter;
-    if (!converter.begin(AUDIO_S16SYS, channels, int(rate), dst_rate, uint64_t(total)))
+    if (!converter.begin(AUDIO_S16SYS, channels, int(rate), dst_rate, uint64_t(total))) {
         return false;
+    }
     const uint8_t* samples_bytes = reinterpret_cast<const uint8_t*>(pcm.get());
     std::thread worker;
     if (total >= PIPELINE_MIN_FRAMES) {
