@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // ---- system ----------------------------------------------------------------
 int ChangeWindowMode(int windowed);            // before sys_init; 1 = window, 0 = full screen
@@ -98,3 +99,8 @@ struct KitMatrix {
 KitMatrix math_rotation_x_matrix(float angle);
 KitMatrix math_rotation_y_matrix(float angle);
 KitMatrix math_rotation_z_matrix(float angle);
+
+// ---- files -------------------------------------------------------------------
+// Opens a file for reading by its CP932 path (converted to the file system's UTF-8).
+// Returns nullptr when it cannot be opened; the caller closes it with fclose.
+std::FILE* sys_file_open_read(const char* path);
