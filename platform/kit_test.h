@@ -20,3 +20,6 @@ const char* kit_test_last_message_box_text();
 bool kit_test_read_back_buffer(uint32_t* out_pixels);
 // Writes the back buffer to a PNG file (UTF-8 path). Returns false on failure.
 bool kit_test_save_back_buffer_png(const char* path);
+
+// Presenting waits for the next 60th of a second; tests that run many passes turn it off.
+void kit_test_set_present_pacing(bool enabled);

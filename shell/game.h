@@ -16,3 +16,6 @@ bool run_frame();
 void dispatch_scene();
 // True once the quit scene has shut the kit down.
 bool game_quit_requested();
+
+// The call the quit scene closes the network connection with (net_close); tests watch it.
+extern int (*g_quit_net_close)(int handle);

@@ -1,0 +1,8 @@
+// What the system operations hand the input layer: start, stop and every SDL event.
+#pragma once
+
+union SDL_Event;
+
+void plat_input_startup();
+void plat_input_shutdown();
+void plat_input_event(const SDL_Event& event);
