@@ -1,6 +1,8 @@
 // The stage select: a carousel of the nine stage cards and a back card, and the
 // hand-over from the menus to the battle.
 #include "battle/records.h"
+#include "battle/setup.h"
+#include "battle/stage.h"
 #include "net/net_hooks.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
@@ -8,10 +10,6 @@
 #include "shell/music.h"
 #include "shell/random.h"
 #include "shell/scenes.h"
-
-// The battle's own set-up; bound weakly until the battle code is in the build.
-[[gnu::weak]] void load_stage_file();
-[[gnu::weak]] void init_battle();
 
 namespace {
 
@@ -36,8 +34,8 @@ constexpr CardPlace STAGE_CARD_PLACES[] = {
 
 void start_battle() {
     stop_and_free_music();
-    if (load_stage_file) load_stage_file();
-    if (init_battle) init_battle();
+    load_stage_file();
+    init_battle();
     play_sound(SOUND_CONFIRM);
     sys_wait_ms(STAGE_START_WAIT_MS);
     announce_battle_start();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_test_input.h"
+#include "menu_test_stage_dir.h"
 #include "shell/random.h"
 #include "shell/scenes.h"
 
@@ -23,6 +24,7 @@ class ScreenStageSelect : public ::testing::Test {
         stage_select_scene();
     }
     HeldInput input;
+    StageDir stage_dir;
 };
 
 TEST_F(ScreenStageSelect, TurnsWrapThroughTheBackCard) {
@@ -76,6 +78,7 @@ const CombinationCase COMBINATIONS[] = {
 };
 
 TEST_F(ScreenStageSelect, SameFrameCombinations) {
+    ASSERT_TRUE(stage_dir.ok());
     for (const CombinationCase& c : COMBINATIONS) {
         SCOPED_TRACE(c.name);
         SetUp();
