@@ -171,6 +171,18 @@ constexpr ScancodeKey INPUT_KEY_TABLE[] = {
     {SDL_SCANCODE_MEDIASELECT, 0xED},
 };
 
+struct ScancodeTable {
+    unsigned char code[SDL_NUM_SCANCODES] = {};
+};
+
+constexpr ScancodeTable make_scancode_table() {
+    ScancodeTable t;
+    for (const ScancodeKey& k : INPUT_KEY_TABLE) t.code[k.scancode] = k.code;
+    return t;
+}
+
+constexpr ScancodeTable INPUT_SCANCODE_TO_KEY = make_scancode_table();
+
 // The game's button n (1-10) is state bit 4 + n - 1; these are buttons 1 to 10 in order.
 constexpr SDL_GameControllerButton INPUT_PAD_BUTTONS[] = {
     SDL_CONTROLLER_BUTTON_X,
@@ -251,6 +263,11 @@ int controller_state(SDL_GameController* c) {
 
 }  // namespace
 
+int plat_key_code_of_scancode(int scancode) {
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+    return INPUT_SCANCODE_TO_KEY.code[scancode];
+}
+
 void plat_input_startup() {
     int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) open_controller(i);
@@ -278,8 +295,10 @@ int input_get_key_states(char* keys) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    for (const ScancodeKey& k : INPUT_KEY_TABLE) {
-        if (k.scancode < count && state[k.scancode]) keys[k.code] = 1;
+    if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
+    for (int sc = 0; sc < count; ++sc) {
+        unsigned char code = INPUT_SCANCODE_TO_KEY.code[sc];
+        if (state[sc] && code != 0) keys[code] = 1;
     }
     return 0;
 }

@@ -100,6 +100,9 @@ int sys_init() {
     if (g_system.started) return -1;
     plat_log_restart();
     plat_log("Glimmerfray starting");
+    // SDL drops pad input while no window has the focus, which a window without a window
+    // manager (or the dummy driver) never gets; an inactive game pauses anyway.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
         plat_log("SDL_Init failed: %s", SDL_GetError());
         SDL_Quit();
