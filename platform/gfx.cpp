@@ -1,17 +1,378 @@
-// Placeholder drawing layer.
+// Images and the drawing operations: loading PNG files and sheets of cells,
+// turned, scaled and quad-mapped copies, boxes, blend modes and the tint.
+//
+// Every image copy goes through SDL's renderer into the back buffer. An image is a
+// cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
+// own, or clear for black where the file has no alpha, plus a fully opaque texture
+// made on the first draw without transparency.
+#include <SDL.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/draw_state.h"
+#include "platform/image.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
 
-void gfx_shutdown() {}
-int gfx_load_image(const char*, int) { return -1; }
-int gfx_load_image_cells(const char*, int, int, int, int, int, int*, int) { return -1; }
-int gfx_delete_image(int) { return -1; }
-int gfx_draw_image_rotated(int, int, double, double, int, int, int) { return -1; }
-int gfx_draw_image_rotated_pivot(int, int, int, int, double, double, int, int, int) { return -1; }
-int gfx_draw_quad_image(int, int, int, int, int, int, int, int, int, int) { return -1; }
-int gfx_draw_rect(int, int, int, int, unsigned, int) { return 0; }
-int gfx_set_blend_mode(int, int) { return 0; }
-int gfx_set_tint(int, int, int) { return 0; }
-unsigned gfx_make_color(int r, int g, int b) {
-    return 0xFF000000u | (unsigned(r & 255) << 16) | (unsigned(g & 255) << 8) | unsigned(b & 255);
+namespace {
+
+struct Sheet {
+    SDL_Texture* keyed = nullptr;
+    SDL_Texture* opaque = nullptr;
+    std::vector<uint32_t> argb;  // kept until the opaque texture exists
+    int width = 0;
+    int height = 0;
+    int refs = 0;
+};
+
+struct ImageEntry {
+    int sheet = -1;
+    SDL_Rect src{};
+    bool alive = false;
+};
+
+std::vector<Sheet> g_sheets;
+// Handle n is entry n - 1. Entries are never reused, so a freed handle stays dead.
+std::vector<ImageEntry> g_images;
+
+PlatDrawState g_draw_state{GFX_BLEND_NONE, 255, 255, 255, 255};
+
+constexpr double GFX_PI = 3.14159265358979323846;
+// Angles this close (degrees) to a whole or half turn are drawn unturned or flipped:
+// turning is costly and the game's half turn is 3.1415926, a hair short of pi.
+constexpr double GFX_ANGLE_SNAP_DEG = 1e-3;
+// Edges further out than this are not drawn (and stay far from int overflow).
+constexpr double GFX_MAX_EDGE = double(1 << 24);
+
+int clamp_byte(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+SDL_Texture* make_texture(SDL_Renderer* renderer, const uint32_t* argb, int w, int h) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (tex == nullptr) return nullptr;
+    if (SDL_UpdateTexture(tex, nullptr, argb, w * 4) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    return tex;
+}
+
+void release_sheet(Sheet& sheet) {
+    if (sheet.opaque != nullptr && sheet.opaque != sheet.keyed) SDL_DestroyTexture(sheet.opaque);
+    if (sheet.keyed != nullptr) SDL_DestroyTexture(sheet.keyed);
+    sheet = Sheet{};
+}
+
+// Loads a PNG into a new sheet. Returns the sheet index or -1.
+int load_sheet(const char* path) {
+    SDL_Renderer* renderer = plat_renderer();
+    if (renderer == nullptr) return -1;
+    std::vector<uint8_t> file;
+    if (!plat_read_file_cp932(path, PLAT_IMAGE_MAX_FILE_BYTES, &file)) return -1;
+    PlatImage image;
+    if (!plat_decode_png(file.data(), file.size(), &image)) return -1;
+
+    Sheet sheet;
+    sheet.width = image.width;
+    sheet.height = image.height;
+    sheet.argb.resize(size_t(image.width) * size_t(image.height));
+    bool all_opaque = true;
+    for (size_t i = 0; i < sheet.argb.size(); ++i) {
+        const uint8_t* p = &image.rgba[i * 4];
+        uint32_t a = p[3];
+        // Without an alpha channel, black is the clear colour.
+        if (!image.has_alpha) a = (p[0] | p[1] | p[2]) == 0 ? 0 : 255;
+        all_opaque = all_opaque && a == 255;
+        sheet.argb[i] = (a << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    sheet.keyed = make_texture(renderer, sheet.argb.data(), sheet.width, sheet.height);
+    if (sheet.keyed == nullptr) return -1;
+    if (all_opaque) {
+        sheet.opaque = sheet.keyed;
+        sheet.argb = {};
+    }
+
+    for (size_t i = 0; i < g_sheets.size(); ++i) {
+        if (g_sheets[i].refs == 0 && g_sheets[i].keyed == nullptr) {
+            g_sheets[i] = std::move(sheet);
+            return int(i);
+        }
+    }
+    g_sheets.push_back(std::move(sheet));
+    return int(g_sheets.size() - 1);
+}
+
+void drop_unused_sheet(int index) {
+    Sheet& sheet = g_sheets[size_t(index)];
+    if (sheet.refs <= 0) release_sheet(sheet);
+}
+
+int add_image(int sheet, SDL_Rect src) {
+    if (g_images.size() >= size_t(INT_MAX - 1)) return -1;
+    g_images.push_back(ImageEntry{sheet, src, true});
+    g_sheets[size_t(sheet)].refs++;
+    return int(g_images.size());
+}
+
+const ImageEntry* find_image(int handle) {
+    if (handle <= 0 || size_t(handle) > g_images.size()) return nullptr;
+    const ImageEntry& entry = g_images[size_t(handle) - 1];
+    return entry.alive ? &entry : nullptr;
+}
+
+SDL_Texture* texture_for(const ImageEntry& entry, int trans) {
+    Sheet& sheet = g_sheets[size_t(entry.sheet)];
+    if (trans != 0) return sheet.keyed;
+    if (sheet.opaque == nullptr) {
+        std::vector<uint32_t> solid(sheet.argb);
+        for (uint32_t& px : solid) px |= 0xFF000000u;
+        sheet.opaque = make_texture(plat_renderer(), solid.data(), sheet.width, sheet.height);
+        if (sheet.opaque != nullptr) sheet.argb = {};
+    }
+    return sheet.opaque;
+}
+
+int round_edge(double v) {
+    return int(std::floor(v + 0.5));
+}
+
+// Draws an image scaled by `scale` and turned clockwise by `angle` radians about the
+// image point (pivot_x, pivot_y), which lands on (x, y). With `centred` the pivot
+// is the image's centre, the odd pixel right of and below it, also after a flip.
+int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pivot_y, bool centred,
+                double scale, double angle, int trans, int turn) {
+    if (!std::isfinite(scale) || !std::isfinite(angle) || !std::isfinite(pivot_x) ||
+        !std::isfinite(pivot_y)) {
+        return 0;
+    }
+    if (scale == 0.0) return 0;
+    const int w = entry.src.w;
+    const int h = entry.src.h;
+    int flip = SDL_FLIP_NONE;
+    if (turn != 0) {
+        flip ^= SDL_FLIP_HORIZONTAL;
+        if (!centred) pivot_x = w - pivot_x;
+    }
+    if (scale < 0) {
+        // A negative scale shows the picture turned by half a turn.
+        scale = -scale;
+        flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+        if (!centred) {
+            pivot_x = w - pivot_x;
+            pivot_y = h - pivot_y;
+        }
+    }
+    double degrees = std::fmod(angle * (180.0 / GFX_PI), 360.0);
+    if (degrees < 0) degrees += 360.0;
+    if (std::fabs(degrees - 180.0) < GFX_ANGLE_SNAP_DEG) {
+        // A half turn about the pivot, drawn as two flips.
+        flip ^= SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL;
+        pivot_x = w - pivot_x;
+        pivot_y = h - pivot_y;
+        degrees = 0.0;
+    } else if (degrees < GFX_ANGLE_SNAP_DEG || degrees > 360.0 - GFX_ANGLE_SNAP_DEG) {
+        degrees = 0.0;
+    }
+
+    const double left = x - pivot_x * scale;
+    const double right = x + (w - pivot_x) * scale;
+    const double top = y - pivot_y * scale;
+    const double bottom = y + (h - pivot_y) * scale;
+    if (!(std::fabs(left) < GFX_MAX_EDGE && std::fabs(right) < GFX_MAX_EDGE &&
+          std::fabs(top) < GFX_MAX_EDGE && std::fabs(bottom) < GFX_MAX_EDGE)) {
+        return 0;
+    }
+    SDL_Rect dst;
+    dst.x = round_edge(left);
+    dst.y = round_edge(top);
+    dst.w = round_edge(right) - dst.x;
+    dst.h = round_edge(bottom) - dst.y;
+    if (dst.w <= 0 || dst.h <= 0) return 0;
+
+    SDL_Texture* tex = texture_for(entry, trans);
+    if (tex == nullptr) return -1;
+    plat_apply_draw_state(tex, 255, 255, 255);
+    SDL_Renderer* renderer = plat_renderer();
+    if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
+        return SDL_RenderCopy(renderer, tex, &entry.src, &dst) == 0 ? 0 : -1;
+    }
+    const SDL_Point center{x - dst.x, y - dst.y};
+    return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, degrees, &center,
+                            SDL_RendererFlip(flip)) == 0
+               ? 0
+               : -1;
+}
+
+}  // namespace
+
+const PlatDrawState& plat_draw_state() {
+    return g_draw_state;
+}
+
+void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b) {
+    const PlatDrawState& s = g_draw_state;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    int alpha = 255;
+    if (s.mode == GFX_BLEND_ALPHA) alpha = s.param;
+    if (s.mode == GFX_BLEND_ADD) {
+        blend = SDL_BLENDMODE_ADD;
+        alpha = s.param;
+    }
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetTextureAlphaMod(texture, Uint8(alpha));
+    SDL_SetTextureColorMod(texture, Uint8(plat_scale_channel(r, s.tint_r)),
+                           Uint8(plat_scale_channel(g, s.tint_g)),
+                           Uint8(plat_scale_channel(b, s.tint_b)));
+}
+
+void gfx_shutdown() {
+    for (Sheet& sheet : g_sheets) release_sheet(sheet);
+    g_sheets.clear();
+    // The entries stay, dead, so that handles of this run never name a later image.
+    for (ImageEntry& entry : g_images) entry.alive = false;
+    g_draw_state = PlatDrawState{GFX_BLEND_NONE, 255, 255, 255, 255};
+}
+
+int gfx_load_image(const char* path, int /*kind*/) {
+    const int sheet = load_sheet(path);
+    if (sheet < 0) return -1;
+    const Sheet& s = g_sheets[size_t(sheet)];
+    const int handle = add_image(sheet, SDL_Rect{0, 0, s.width, s.height});
+    if (handle < 0) drop_unused_sheet(sheet);
+    return handle;
+}
+
+int gfx_load_image_cells(const char* path, int total, int across, int down, int cell_w, int cell_h,
+                         int* out, int /*kind*/) {
+    if (out == nullptr || total <= 0 || across <= 0 || down <= 0 || cell_w <= 0 || cell_h <= 0 ||
+        int64_t(total) > int64_t(across) * down) {
+        return -1;
+    }
+    const int sheet = load_sheet(path);
+    if (sheet < 0) return -1;
+    const Sheet& s = g_sheets[size_t(sheet)];
+    if (int64_t(across) * cell_w > s.width || int64_t(down) * cell_h > s.height ||
+        g_images.size() + size_t(total) >= size_t(INT_MAX - 1)) {
+        drop_unused_sheet(sheet);
+        return -1;
+    }
+    for (int i = 0; i < total; ++i) {
+        const SDL_Rect src{(i % across) * cell_w, (i / across) * cell_h, cell_w, cell_h};
+        out[i] = add_image(sheet, src);
+    }
+    return 0;
+}
+
+int gfx_delete_image(int handle) {
+    const ImageEntry* found = find_image(handle);
+    if (found == nullptr) return -1;
+    ImageEntry& entry = g_images[size_t(handle) - 1];
+    entry.alive = false;
+    g_sheets[size_t(entry.sheet)].refs--;
+    drop_unused_sheet(entry.sheet);
+    return 0;
+}
+
+int gfx_draw_image_rotated(int x, int y, double scale, double angle, int handle, int trans,
+                           int turn) {
+    const ImageEntry* entry = find_image(handle);
+    if (entry == nullptr || plat_renderer() == nullptr) return -1;
+    return draw_turned(*entry, x, y, entry->src.w / 2, entry->src.h / 2, true, scale, angle, trans,
+                       turn);
+}
+
+int gfx_draw_image_rotated_pivot(int x, int y, int pivot_x, int pivot_y, double scale, double angle,
+                                 int handle, int trans, int turn) {
+    const ImageEntry* entry = find_image(handle);
+    if (entry == nullptr || plat_renderer() == nullptr) return -1;
+    return draw_turned(*entry, x, y, pivot_x, pivot_y, false, scale, angle, trans, turn);
+}
+
+int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int handle,
+                        int trans) {
+    const ImageEntry* entry = find_image(handle);
+    SDL_Renderer* renderer = plat_renderer();
+    if (entry == nullptr || renderer == nullptr) return -1;
+    SDL_Texture* tex = texture_for(*entry, trans);
+    if (tex == nullptr) return -1;
+    const Sheet& sheet = g_sheets[size_t(entry->sheet)];
+    const float u0 = float(entry->src.x) / float(sheet.width);
+    const float v0 = float(entry->src.y) / float(sheet.height);
+    const float u1 = float(entry->src.x + entry->src.w) / float(sheet.width);
+    const float v1 = float(entry->src.y + entry->src.h) / float(sheet.height);
+
+    // Geometry ignores the texture's modulation: tint and blend parameter go into
+    // the vertex colours. An axis-parallel quad may become a plain copy that takes
+    // them as the texture's modulation, which every copy sets afresh anyway.
+    plat_apply_draw_state(tex, 255, 255, 255);
+    const PlatDrawState& s = g_draw_state;
+    const SDL_Color color{Uint8(s.tint_r), Uint8(s.tint_g), Uint8(s.tint_b),
+                          Uint8(s.mode == GFX_BLEND_NONE ? 255 : s.param)};
+    const SDL_Vertex verts[4] = {
+        {SDL_FPoint{float(x1), float(y1)}, color, SDL_FPoint{u0, v0}},
+        {SDL_FPoint{float(x2), float(y2)}, color, SDL_FPoint{u1, v0}},
+        {SDL_FPoint{float(x3), float(y3)}, color, SDL_FPoint{u1, v1}},
+        {SDL_FPoint{float(x4), float(y4)}, color, SDL_FPoint{u0, v1}},
+    };
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    return SDL_RenderGeometry(renderer, tex, verts, 4, indices, 6) == 0 ? 0 : -1;
+}
+
+int gfx_draw_rect(int x1, int y1, int x2, int y2, unsigned color, int fill) {
+    SDL_Renderer* renderer = plat_renderer();
+    if (renderer == nullptr) return -1;
+    // Corners far off the screen are pulled in to just outside it: the visible
+    // part stays the same and the sizes cannot overflow.
+    auto clamp = [](int v, int limit) { return v < -2 ? -2 : (v > limit + 2 ? limit + 2 : v); };
+    const int ax = clamp(x1, GFX_SCREEN_W);
+    const int bx = clamp(x2, GFX_SCREEN_W);
+    const int ay = clamp(y1, GFX_SCREEN_H);
+    const int by = clamp(y2, GFX_SCREEN_H);
+    const SDL_Rect box{ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx - ax : ax - bx,
+                       ay < by ? by - ay : ay - by};
+    if (box.w == 0 || box.h == 0) return 0;
+
+    const PlatDrawState& s = g_draw_state;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    int alpha = 255;
+    if (s.mode == GFX_BLEND_ALPHA) {
+        blend = SDL_BLENDMODE_BLEND;
+        alpha = s.param;
+    } else if (s.mode == GFX_BLEND_ADD) {
+        blend = SDL_BLENDMODE_ADD;
+        alpha = s.param;
+    }
+    SDL_SetRenderDrawBlendMode(renderer, blend);
+    SDL_SetRenderDrawColor(renderer, Uint8(plat_scale_channel(int((color >> 16) & 255), s.tint_r)),
+                           Uint8(plat_scale_channel(int((color >> 8) & 255), s.tint_g)),
+                           Uint8(plat_scale_channel(int(color & 255), s.tint_b)), Uint8(alpha));
+    const int result =
+        fill != 0 ? SDL_RenderFillRect(renderer, &box) : SDL_RenderDrawRect(renderer, &box);
+    return result == 0 ? 0 : -1;
+}
+
+int gfx_set_blend_mode(int mode, int param) {
+    if (mode != GFX_BLEND_NONE && mode != GFX_BLEND_ALPHA && mode != GFX_BLEND_ADD) return -1;
+    g_draw_state.mode = mode;
+    g_draw_state.param = clamp_byte(param);
+    return 0;
+}
+
+int gfx_set_tint(int red, int green, int blue) {
+    g_draw_state.tint_r = clamp_byte(red);
+    g_draw_state.tint_g = clamp_byte(green);
+    g_draw_state.tint_b = clamp_byte(blue);
+    return 0;
+}
+
+unsigned gfx_make_color(int red, int green, int blue) {
+    return 0xFF000000u | (unsigned(red & 255) << 16) | (unsigned(green & 255) << 8) |
+           unsigned(blue & 255);
 }
