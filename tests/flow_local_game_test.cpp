@@ -150,7 +150,7 @@ TEST_F(FlowLocalGame, TitleToBattleToFinishAndBack) {
     EXPECT_EQ(g_time_limit, 3600);
     EXPECT_EQ(g_option_cursor, 1);
     Picture options = picture("options");
-    if (have_pictures_) {
+    {
         // Lives row (not selected, x 110): five cells of ten filled.
         EXPECT_EQ(rgb(options, 380, 150), FLOW_YELLOW);
         EXPECT_NE(rgb(options, 410, 150), FLOW_YELLOW);
@@ -195,7 +195,7 @@ TEST_F(FlowLocalGame, TitleToBattleToFinishAndBack) {
     EXPECT_EQ(result.kind, FINISH_WINNER);
     EXPECT_EQ(result.player, 3);
     Picture finish = picture("finish");
-    if (have_pictures_) {
+    {
         std::vector<int> shown = colour_mask(finish, FLOW_RESULT, 200, 275, 460, 310);
         ASSERT_FALSE(shown.empty()) << "no result line";
         EXPECT_EQ(shown, reference_result_mask("%dPの勝ち！", 4));
