@@ -2,6 +2,7 @@
 // back buffer read back as pixels. The game never calls these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Input injected by tests replaces the real keyboard and pads while enabled.
@@ -23,3 +24,26 @@ bool kit_test_save_back_buffer_png(const char* path);
 
 // Presenting waits for the next 60th of a second; tests that run many passes turn it off.
 void kit_test_set_present_pacing(bool enabled);
+
+// ---- sound ---------------------------------------------------------------------------
+// The mixer's output read directly: runs the mixing code of the audio callback for
+// `frames` stereo frames (S16, interleaved) into out and moves the voices on. The first
+// call holds the audio device's callback (paused), so from then on only these calls move
+// the voices; kit_test_audio_release hands them back to the device. Works without any
+// audio device. Returns frames, or -1 for bad arguments.
+int kit_test_mix(int16_t* out, int frames);
+void kit_test_audio_release();
+// True when snd_startup opened an audio device (SDL's dummy driver counts).
+bool kit_test_audio_device_open();
+// The mixer's sampling rate: every sound is converted to it at load.
+int kit_test_mix_rate();
+// About one sound handle; -1 for a handle that names nothing.
+int kit_test_sound_frames(int handle);          // length in frames at the mixer's rate
+int kit_test_sound_loop_frame(int handle);      // the loop start, frames at the mixer's rate
+int kit_test_sound_voices_playing(int handle);  // voices sounding now
+int kit_test_sound_position(int handle);        // frame of its newest voice, -1 if none
+// Loads a sound from bytes in memory through the same decoder as snd_load (the fuzzer's
+// way in). Returns a handle or -1.
+int kit_test_sound_load_memory(const void* data, size_t size, int voices);
+// Bytes the last load allocated for decoded samples (0 when it refused the file first).
+size_t kit_test_sound_last_decode_allocation();

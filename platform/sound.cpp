@@ -1,11 +1,433 @@
-// Placeholder sound layer: silent.
+// The sound layer of the kit: sound handles, their voices, the audio device and the
+// mixer that runs in SDL's audio callback.
+//
+// Every sound is decoded whole at load and converted once to the mixer's format (S16
+// stereo at snd::MIX_RATE, the format the device is opened with; SDL adapts the device
+// itself when the hardware differs), so mixing is a saturating sum of samples. The
+// voices live in one fixed pool shared with the callback; the main thread changes them
+// only while it holds the device lock, for a few steps at a time, and the callback
+// allocates nothing and takes no lock of its own (SDL holds the device lock around it).
+// Without an audio device the layer works the same, silently: sounds load, play and
+// stop, and only kit_test_mix moves the voices on.
+#include <SDL.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/internal.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "platform/sound_decode.h"
 
-void snd_startup() {}
-void snd_shutdown() {}
-int snd_load(const char*, int, int) { return -1; }
-int snd_play(int, int, int) { return -1; }
-int snd_set_loop_start_ms(int, int) { return -1; }
-int snd_stop(int) { return -1; }
-int snd_delete(int, int) { return -1; }
+namespace {
+
+constexpr int SLOT_BITS = 12;
+constexpr int SLOT_COUNT = 1 << SLOT_BITS;  // slot 0 is never used
+constexpr uint32_t MAX_GENERATION = (uint32_t(1) << (31 - SLOT_BITS)) - 1;
+constexpr int VOICE_POOL = 64;
+constexpr int MAX_VOICES_PER_SOUND = 16;
+constexpr int MIX_CHUNK = 512;  // frames summed at a time on the callback's stack
+
+struct Sound {
+    bool used = false;
+    uint32_t generation = 0;
+    std::unique_ptr<int16_t[]> pcm;  // stereo S16 at the mixer's rate; never changes
+    uint32_t frames = 0;
+    int src_rate = 0;
+    uint64_t src_frames = 0;
+    int voices = 1;
+    uint32_t loop_frame = 0;
+    uint32_t resume_frame = 0;  // where snd_stop left it, for snd_play(..., 0)
+};
+
+struct Voice {
+    const int16_t* data = nullptr;
+    uint32_t frames = 0;
+    uint32_t loop_frame = 0;
+    uint32_t position = 0;
+    int slot = 0;
+    bool active = false;
+    bool looping = false;
+    uint64_t serial = 0;  // order of starting: the smallest is the oldest
+};
+
+Sound s_sounds[SLOT_COUNT];
+Voice s_voices[VOICE_POOL];  // shared with the audio callback
+uint64_t s_serial = 0;
+int s_next_slot = 1;
+
+bool s_started = false;
+bool s_audio_subsystem = false;
+SDL_AudioDeviceID s_device = 0;
+bool s_test_hold = false;
+
+// The device lock, held for short changes of the voice pool.
+class DeviceLock {
+public:
+    DeviceLock() {
+        if (s_device) SDL_LockAudioDevice(s_device);
+    }
+    ~DeviceLock() {
+        if (s_device) SDL_UnlockAudioDevice(s_device);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+};
+
+// ---- the mixer -------------------------------------------------------------------------
+
+void mix_voice(Voice& voice, int32_t* sum, int frames) {
+    int done = 0;
+    while (done < frames) {
+        const uint32_t left = voice.frames - voice.position;
+        const int take = int(std::min<uint32_t>(uint32_t(frames - done), left));
+        const int16_t* src = voice.data + size_t(voice.position) * snd::MIX_CHANNELS;
+        int32_t* dst = sum + size_t(done) * snd::MIX_CHANNELS;
+        for (int i = 0; i < take * snd::MIX_CHANNELS; ++i) dst[i] += src[i];
+        done += take;
+        voice.position += uint32_t(take);
+        if (voice.position >= voice.frames) {
+            if (!voice.looping) {
+                voice.active = false;
+                return;
+            }
+            voice.position = voice.loop_frame < voice.frames ? voice.loop_frame : 0;
+        }
+    }
+}
+
+// The whole mixer: out gets frames stereo frames, the saturated sum of every voice.
+void mix_frames(int16_t* out, int frames) {
+    int32_t sum[MIX_CHUNK * snd::MIX_CHANNELS];
+    while (frames > 0) {
+        const int n = std::min(frames, MIX_CHUNK);
+        std::memset(sum, 0, sizeof(int32_t) * size_t(n) * snd::MIX_CHANNELS);
+        for (Voice& voice : s_voices) {
+            if (voice.active) mix_voice(voice, sum, n);
+        }
+        for (int i = 0; i < n * snd::MIX_CHANNELS; ++i) {
+            out[i] = int16_t(std::clamp<int32_t>(sum[i], -32768, 32767));
+        }
+        out += size_t(n) * snd::MIX_CHANNELS;
+        frames -= n;
+    }
+}
+
+void audio_callback(void*, Uint8* stream, int length) {
+    mix_frames(reinterpret_cast<int16_t*>(stream), length / int(sizeof(int16_t) * snd::MIX_CHANNELS));
+}
+
+// ---- handles ---------------------------------------------------------------------------
+
+int make_handle(int slot) { return int(s_sounds[slot].generation << SLOT_BITS) | slot; }
+
+// The slot a live handle names, or 0 for -1, 0, a freed handle or any other value.
+int slot_of(int handle) {
+    if (handle <= 0) return 0;
+    const int slot = handle & (SLOT_COUNT - 1);
+    const uint32_t generation = uint32_t(handle) >> SLOT_BITS;
+    if (slot == 0 || !s_sounds[slot].used || s_sounds[slot].generation != generation) return 0;
+    return slot;
+}
+
+int free_slot() {
+    for (int i = 0; i < SLOT_COUNT - 1; ++i) {
+        const int slot = 1 + (s_next_slot - 1 + i) % (SLOT_COUNT - 1);
+        if (!s_sounds[slot].used) {
+            s_next_slot = 1 + slot % (SLOT_COUNT - 1);
+            return slot;
+        }
+    }
+    return 0;
+}
+
+// Frees a slot's samples; its handle names nothing from now on. Voices must be off.
+void release_slot(int slot) {
+    Sound& sound = s_sounds[slot];
+    sound.used = false;
+    sound.pcm.reset();
+    sound.frames = 0;
+    sound.generation = sound.generation >= MAX_GENERATION ? 1 : sound.generation + 1;
+}
+
+// Stops every voice of a slot (device lock held). Returns the position of its newest.
+uint32_t silence_slot(int slot) {
+    uint32_t position = 0;
+    uint64_t newest = 0;
+    for (Voice& voice : s_voices) {
+        if (voice.active && voice.slot == slot) {
+            if (voice.serial > newest) {
+                newest = voice.serial;
+                position = voice.position;
+            }
+            voice.active = false;
+        }
+    }
+    return position;
+}
+
+// The loop start in the converted buffer: rate x ms / 1000 samples of the file's own rate
+// (rounded down), carried over to the mixer's rate by the converted-to-source length
+// ratio. A loop start at or past the end repeats the whole sound.
+uint32_t loop_frame_for(const Sound& sound, int ms) {
+    const uint64_t source_frame = uint64_t(sound.src_rate) * uint64_t(ms) / 1000;
+    if (source_frame >= sound.src_frames) return 0;
+    const uint64_t frame = source_frame * sound.frames / sound.src_frames;
+    return frame < sound.frames ? uint32_t(frame) : 0;
+}
+
+// ---- paths -----------------------------------------------------------------------------
+
+// CP932 (the game's paths) to UTF-8 (the file system). The text layer owns the
+// conversion; while it is not there yet (it gives nothing back), iconv does it here.
+std::string path_to_utf8(const char* cp932) {
+    const size_t length = std::strlen(cp932);
+    std::string utf8(length * 3 + 4, '\0');
+    const int written = plat_cp932_to_utf8(cp932, utf8.data(), int(utf8.size()));
+    if (written > 0 || length == 0) {
+        utf8.resize(size_t(written));
+        return utf8;
+    }
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) return cp932;
+    std::string result;
+    char* in = const_cast<char*>(cp932);
+    size_t in_left = length;
+    char buffer[256];
+    while (in_left > 0) {
+        char* out = buffer;
+        size_t out_left = sizeof buffer;
+        const size_t r = iconv(cd, &in, &in_left, &out, &out_left);
+        result.append(buffer, size_t(out - buffer));
+        if (r == size_t(-1) && errno != E2BIG) {
+            result += "\xEF\xBF\xBD";  // an invalid byte becomes U+FFFD
+            ++in;
+            --in_left;
+        }
+    }
+    iconv_close(cd);
+    return result;
+}
+
+int add_sound(snd::DecodedSound& decoded, int voices) {
+    const int slot = free_slot();
+    if (slot == 0) return -1;
+    Sound& sound = s_sounds[slot];
+    sound.used = true;
+    if (sound.generation == 0) sound.generation = 1;
+    sound.pcm = std::move(decoded.pcm);
+    sound.frames = decoded.frames;
+    sound.src_rate = decoded.src_rate;
+    sound.src_frames = decoded.src_frames;
+    sound.voices = std::clamp(voices, 1, MAX_VOICES_PER_SOUND);
+    sound.loop_frame = 0;
+    sound.resume_frame = 0;
+    return make_handle(slot);
+}
+
+int load_from_bytes(std::vector<uint8_t>& bytes, int voices) {
+    snd::DecodedSound decoded;
+    if (!snd::decode_sound(bytes, snd::MIX_RATE, &decoded)) return -1;
+    return add_sound(decoded, voices);
+}
+
+}  // namespace
+
+// ---- start-up and shut-down ------------------------------------------------------------
+
+void snd_startup() {
+    if (s_started) return;
+    s_started = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio at all: silence
+    s_audio_subsystem = true;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = snd::MIX_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = snd::MIX_CHANNELS;
+    want.samples = 1024;
+    want.callback = audio_callback;
+    SDL_AudioSpec have;
+    // No changes allowed: SDL converts to whatever the hardware wants behind the device.
+    s_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (s_device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s_audio_subsystem = false;
+        return;
+    }
+    SDL_PauseAudioDevice(s_device, 0);
+}
+
+void snd_shutdown() {
+    if (s_device) {
+        SDL_CloseAudioDevice(s_device);  // waits for the callback to finish
+        s_device = 0;
+    }
+    for (Voice& voice : s_voices) voice = Voice{};
+    for (int slot = 1; slot < SLOT_COUNT; ++slot) {
+        if (s_sounds[slot].used) release_slot(slot);
+    }
+    if (s_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s_audio_subsystem = false;
+    s_started = false;
+    s_test_hold = false;
+}
+
+// ---- the kit's sound operations --------------------------------------------------------
+
+int snd_load(const char* path, int voices, int option) {
+    (void)option;  // -1: no further option (the game passes nothing else)
+    if (!path) return -1;
+    std::vector<uint8_t> bytes;
+    if (!snd::read_sound_file(path_to_utf8(path).c_str(), &bytes)) return -1;
+    return load_from_bytes(bytes, voices);
+}
+
+int snd_play(int handle, int mode, int from_start) {
+    const int slot = slot_of(handle);
+    if (slot == 0 || (mode != SND_PLAY_BACKGROUND && mode != SND_PLAY_LOOP)) return -1;
+    Sound& sound = s_sounds[slot];
+    DeviceLock lock;
+    uint32_t start = 0;
+    Voice* oldest_own = nullptr;
+    int own = 0;
+    for (Voice& voice : s_voices) {
+        if (!voice.active || voice.slot != slot) continue;
+        ++own;
+        if (!oldest_own || voice.serial < oldest_own->serial) oldest_own = &voice;
+    }
+    if (!from_start) {
+        if (own > 0) return 0;  // already sounding: it simply goes on
+        start = sound.resume_frame < sound.frames ? sound.resume_frame : 0;
+    }
+    Voice* target = nullptr;
+    if (own >= sound.voices) {
+        target = oldest_own;  // every voice busy: the oldest starts again
+    } else {
+        for (Voice& voice : s_voices) {
+            if (!voice.active) {
+                target = &voice;
+                break;
+            }
+        }
+        if (!target) {  // the whole pool is busy: take the oldest voice of all
+            target = &s_voices[0];
+            for (Voice& voice : s_voices) {
+                if (voice.serial < target->serial) target = &voice;
+            }
+        }
+    }
+    target->data = sound.pcm.get();
+    target->frames = sound.frames;
+    target->loop_frame = sound.loop_frame;
+    target->position = start;
+    target->slot = slot;
+    target->looping = mode == SND_PLAY_LOOP;
+    target->serial = ++s_serial;
+    target->active = true;
+    return 0;
+}
+
+int snd_set_loop_start_ms(int ms, int handle) {
+    const int slot = slot_of(handle);
+    if (slot == 0 || ms < 0) return -1;
+    Sound& sound = s_sounds[slot];
+    sound.loop_frame = loop_frame_for(sound, ms);
+    DeviceLock lock;
+    for (Voice& voice : s_voices) {
+        if (voice.active && voice.slot == slot) voice.loop_frame = sound.loop_frame;
+    }
+    return 0;
+}
+
+int snd_stop(int handle) {
+    const int slot = slot_of(handle);
+    if (slot == 0) return -1;
+    uint32_t position;
+    {
+        DeviceLock lock;
+        position = silence_slot(slot);
+    }
+    s_sounds[slot].resume_frame = position;
+    return 0;
+}
+
+int snd_delete(int handle, int flag) {
+    (void)flag;  // the kit's log flag; nothing is logged
+    const int slot = slot_of(handle);
+    if (slot == 0) return -1;
+    {
+        DeviceLock lock;
+        silence_slot(slot);
+    }
+    release_slot(slot);  // after the lock: the callback no longer sees the samples
+    return 0;
+}
+
+// ---- test hooks ------------------------------------------------------------------------
+
+int kit_test_mix(int16_t* out, int frames) {
+    if (!out || frames < 0) return -1;
+    if (s_device && !s_test_hold) {
+        SDL_PauseAudioDevice(s_device, 1);  // from now on only the test moves the voices
+        s_test_hold = true;
+    }
+    DeviceLock lock;
+    mix_frames(out, frames);
+    return frames;
+}
+
+void kit_test_audio_release() {
+    if (s_device && s_test_hold) SDL_PauseAudioDevice(s_device, 0);
+    s_test_hold = false;
+}
+
+bool kit_test_audio_device_open() { return s_device != 0; }
+
+int kit_test_mix_rate() { return snd::MIX_RATE; }
+
+int kit_test_sound_frames(int handle) {
+    const int slot = slot_of(handle);
+    return slot ? int(s_sounds[slot].frames) : -1;
+}
+
+int kit_test_sound_loop_frame(int handle) {
+    const int slot = slot_of(handle);
+    return slot ? int(s_sounds[slot].loop_frame) : -1;
+}
+
+int kit_test_sound_voices_playing(int handle) {
+    const int slot = slot_of(handle);
+    if (slot == 0) return -1;
+    DeviceLock lock;
+    int count = 0;
+    for (const Voice& voice : s_voices) {
+        if (voice.active && voice.slot == slot) ++count;
+    }
+    return count;
+}
+
+int kit_test_sound_position(int handle) {
+    const int slot = slot_of(handle);
+    if (slot == 0) return -1;
+    DeviceLock lock;
+    const Voice* newest = nullptr;
+    for (const Voice& voice : s_voices) {
+        if (voice.active && voice.slot == slot && (!newest || voice.serial > newest->serial)) {
+            newest = &voice;
+        }
+    }
+    return newest ? int(newest->position) : -1;
+}
+
+int kit_test_sound_load_memory(const void* data, size_t size, int voices) {
+    if (!data && size > 0) return -1;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> copy(bytes, bytes + size);
+    return load_from_bytes(copy, voices);
+}
+
+size_t kit_test_sound_last_decode_allocation() { return snd::last_decode_allocation(); }

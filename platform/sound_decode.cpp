@@ -1,0 +1,283 @@
+// The sound loader: WAV through SDL's own SDL_LoadWAV_RW, Ogg Vorbis through vorbisfile
+// with our own read, seek, tell and close callbacks, and every result converted once to
+// the mixer's format with SDL_AudioStream. We parse no WAV and resample nothing ourselves.
+#include "platform/sound_decode.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace snd {
+namespace {
+
+size_t s_last_allocation = 0;
+
+uint32_t read_le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void write_le32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+bool starts_with(const std::vector<uint8_t>& bytes, size_t at, const char* tag) {
+    return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, tag, 4) == 0;
+}
+
+// ---- conversion ------------------------------------------------------------------------
+
+// Frames fed to SDL_AudioStream per call. SDL 2.26's stream loses data when one put that
+// needs resampling is longer than its resampler padding (at least 512 frames); puts this
+// short always go through its staging buffer, which converts correctly.
+constexpr int PUT_FRAMES = 256;
+
+// Converts src_frames frames of (format, channels, rate) to S16 stereo at dst_rate.
+bool convert(const uint8_t* src, uint64_t src_frames, SDL_AudioFormat format, int channels,
+             int rate, int dst_rate, DecodedSound* out) {
+    const int frame_bytes = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    if (frame_bytes <= 0 || src_frames == 0) return false;
+    // The converted length, checked against the cap before it is allocated. Resampling
+    // may give a few frames more than the exact ratio; anything past the margin is cut.
+    const uint64_t estimate = src_frames * uint64_t(dst_rate) / uint64_t(rate);
+    if (estimate > uint64_t(MAX_SECONDS) * uint64_t(dst_rate)) return false;
+    const uint64_t capacity = estimate + 64;
+    std::unique_ptr<int16_t[]> pcm(new (std::nothrow) int16_t[capacity * MIX_CHANNELS]);
+    if (!pcm) return false;
+    s_last_allocation += capacity * MIX_CHANNELS * sizeof(int16_t);
+
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(format, uint8_t(channels), rate, AUDIO_S16SYS, MIX_CHANNELS, dst_rate);
+    if (!stream) return false;
+    uint64_t written = 0;
+    auto drain = [&] {
+        while (written < capacity) {
+            int got = SDL_AudioStreamGet(stream, pcm.get() + written * MIX_CHANNELS,
+                                         int((capacity - written) * MIX_CHANNELS * 2));
+            if (got <= 0) break;
+            written += uint64_t(got) / (MIX_CHANNELS * 2);
+        }
+    };
+    bool ok = true;
+    for (uint64_t at = 0; at < src_frames && ok; at += PUT_FRAMES) {
+        const int n = int(std::min<uint64_t>(PUT_FRAMES, src_frames - at));
+        ok = SDL_AudioStreamPut(stream, src + at * uint64_t(frame_bytes), n * frame_bytes) == 0;
+        drain();
+    }
+    if (ok) ok = SDL_AudioStreamFlush(stream) == 0;
+    if (ok) drain();
+    SDL_FreeAudioStream(stream);
+    if (!ok || written == 0) return false;
+    out->pcm = std::move(pcm);
+    out->frames = uint32_t(written);
+    out->src_rate = rate;
+    out->src_frames = src_frames;
+    return true;
+}
+
+// ---- WAV -------------------------------------------------------------------------------
+
+// SDL_LoadWAV_RW allocates what a chunk declares before it reads it (a data chunk that
+// claims 4 GB gets a 4 GB buffer). Cut every declared size that runs past the end of the
+// file to what the file holds, so SDL never allocates more than the file's own size.
+// Files with placeholder sizes (written by streaming tools) then load what they hold.
+void cut_chunk_sizes(std::vector<uint8_t>& bytes) {
+    const size_t size = bytes.size();
+    if (size < 12) return;
+    if (read_le32(&bytes[4]) > size - 8) write_le32(&bytes[4], uint32_t(size - 8));
+    size_t at = 12;
+    while (at + 8 <= size) {
+        const size_t available = size - at - 8;
+        size_t length = read_le32(&bytes[at + 4]);
+        if (length > available) {
+            length = available;
+            write_le32(&bytes[at + 4], uint32_t(length));
+        }
+        at += 8 + length + (length & 1);
+    }
+}
+
+bool decode_wav(std::vector<uint8_t>& bytes, int dst_rate, DecodedSound* out) {
+    cut_chunk_sizes(bytes);
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return false;
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) return false;  // closes rw
+    s_last_allocation += length;
+    bool ok = false;
+    const int frame_bytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (spec.freq >= MIN_RATE && spec.freq <= MAX_RATE && spec.channels >= 1 &&
+        spec.channels <= MAX_SOURCE_CHANNELS && frame_bytes > 0) {
+        const uint64_t frames = length / uint32_t(frame_bytes);
+        if (frames > 0 && frames <= uint64_t(spec.freq) * MAX_SECONDS) {
+            ok = convert(buffer, frames, spec.format, spec.channels, spec.freq, dst_rate, out);
+        }
+    }
+    SDL_FreeWAV(buffer);
+    return ok;
+}
+
+// ---- Ogg Vorbis ------------------------------------------------------------------------
+
+// The data source of vorbisfile: the file's bytes in memory. Made by the opener, freed by
+// the close callback (vorbisfile calls it from ov_clear; after a failed open we call it).
+struct MemorySource {
+    const uint8_t* data;
+    size_t size;
+    size_t position;
+};
+
+size_t source_read(void* ptr, size_t size, size_t count, void* datasource) {
+    auto* source = static_cast<MemorySource*>(datasource);
+    if (size == 0 || count == 0) return 0;
+    const size_t available = source->size - source->position;
+    const size_t items = std::min(count, available / size);
+    std::memcpy(ptr, source->data + source->position, items * size);
+    source->position += items * size;
+    return items;
+}
+
+int source_seek(void* datasource, ogg_int64_t offset, int whence) {
+    auto* source = static_cast<MemorySource*>(datasource);
+    ogg_int64_t base = 0;
+    switch (whence) {
+        case SEEK_SET: base = 0; break;
+        case SEEK_CUR: base = ogg_int64_t(source->position); break;
+        case SEEK_END: base = ogg_int64_t(source->size); break;
+        default: return -1;
+    }
+    if (offset < -base || offset > ogg_int64_t(source->size) - base) return -1;
+    source->position = size_t(base + offset);
+    return 0;
+}
+
+long source_tell(void* datasource) {
+    return long(static_cast<MemorySource*>(datasource)->position);
+}
+
+int source_close(void* datasource) {
+    delete static_cast<MemorySource*>(datasource);
+    return 0;
+}
+
+constexpr ov_callbacks SOURCE_CALLBACKS = {source_read, source_seek, source_close, source_tell};
+
+// Decodes an opened stream whole into 16-bit samples, then converts them.
+bool decode_vorbis(OggVorbis_File& vf, int dst_rate, DecodedSound* out) {
+    const vorbis_info* info = ov_info(&vf, -1);
+    if (!info) return false;
+    const int channels = info->channels;
+    const long rate = info->rate;
+    if (channels < 1 || channels > MAX_SOURCE_CHANNELS || rate < MIN_RATE || rate > MAX_RATE) {
+        return false;
+    }
+    // Chained streams are taken only when every link has the same format.
+    const long links = ov_streams(&vf);
+    for (long i = 0; i < links; ++i) {
+        const vorbis_info* link = ov_info(&vf, int(i));
+        if (!link || link->channels != channels || link->rate != rate) return false;
+    }
+    // The declared length (from the last page's granule position), checked before the
+    // buffer for it is allocated. Decoding never writes past it.
+    const ogg_int64_t total = ov_pcm_total(&vf, -1);
+    if (total <= 0 || total > ogg_int64_t(rate) * MAX_SECONDS) return false;
+    const uint64_t samples = uint64_t(total) * uint64_t(channels);
+    if (samples * sizeof(int16_t) > MAX_DECODED_BYTES) return false;
+    std::unique_ptr<int16_t[]> pcm(new (std::nothrow) int16_t[samples]);
+    if (!pcm) return false;
+    s_last_allocation += samples * sizeof(int16_t);
+
+    constexpr int BIG_ENDIAN_SAMPLES = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0;
+    const size_t capacity = samples * sizeof(int16_t);
+    char* bytes = reinterpret_cast<char*>(pcm.get());
+    size_t got = 0;
+    int holes = 0;
+    while (got < capacity) {
+        // ov_read gives at most one packet's worth (4096 bytes or so) a call: loop.
+        const int want = int(std::min<size_t>(capacity - got, 1 << 16));
+        int section = 0;
+        const long result = ov_read(&vf, bytes + got, want, BIG_ENDIAN_SAMPLES, 2, 1, &section);
+        if (result == OV_HOLE) {
+            // A gap in the data (a lost or corrupt page): not fatal, go on after it.
+            if (++holes > 100000) return false;
+            continue;
+        }
+        if (result < 0) return false;  // OV_EBADLINK, OV_EINVAL: the stream is unusable
+        if (result == 0) break;         // the end
+        got += size_t(result);
+    }
+    const uint64_t frames = got / (sizeof(int16_t) * size_t(channels));
+    if (frames == 0) return false;
+    if (channels == MIX_CHANNELS && rate == dst_rate) {
+        out->pcm = std::move(pcm);  // already the mixer's format
+        out->frames = uint32_t(frames);
+        out->src_rate = int(rate);
+        out->src_frames = frames;
+        return true;
+    }
+    return convert(reinterpret_cast<const uint8_t*>(pcm.get()), frames, AUDIO_S16SYS, channels,
+                   int(rate), dst_rate, out);
+}
+
+bool decode_ogg(const std::vector<uint8_t>& bytes, int dst_rate, DecodedSound* out) {
+    auto* source = new (std::nothrow) MemorySource{bytes.data(), bytes.size(), 0};
+    if (!source) return false;
+    OggVorbis_File vf;
+    if (ov_open_callbacks(source, &vf, nullptr, 0, SOURCE_CALLBACKS) != 0) {
+        source_close(source);  // a failed open does not call the close callback
+        return false;
+    }
+    const bool ok = decode_vorbis(vf, dst_rate, out);
+    ov_clear(&vf);  // calls source_close
+    return ok;
+}
+
+}  // namespace
+
+bool read_sound_file(const char* utf8_path, std::vector<uint8_t>* bytes) {
+    const int fd = open(utf8_path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              uint64_t(st.st_size) <= MAX_FILE_BYTES;
+    if (ok) {
+        bytes->resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        bytes->resize(done);  // a file that shrank while we read gives what was there
+        ok = done > 0;
+    }
+    close(fd);
+    return ok;
+}
+
+bool decode_sound(std::vector<uint8_t>& bytes, int dst_rate, DecodedSound* out) {
+    s_last_allocation = 0;
+    if (bytes.empty() || bytes.size() > MAX_FILE_BYTES) return false;
+    if (dst_rate < MIN_RATE || dst_rate > MAX_RATE) return false;
+    if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WAVE")) {
+        return decode_wav(bytes, dst_rate, out);
+    }
+    if (starts_with(bytes, 0, "OggS")) return decode_ogg(bytes, dst_rate, out);
+    return false;
+}
+
+size_t last_decode_allocation() { return s_last_allocation; }
+
+}  // namespace snd
