@@ -218,6 +218,20 @@ TEST_F(ArmsFlight, HomingTargetOrder) {
     }
 }
 
+// Under turned gravity bodies that leave the top drift away for good; a whole battle
+// carries them past a million pixels, whose squared distance needs 64 bits.
+TEST_F(ArmsFlight, HomingMeasuresFarOffTargets) {
+    arms_players_leave();
+    arms_present_enemy(0, 300, -1100000);
+    arms_present_enemy(1, 300, -1000000);
+    Weapon& w = arms_flying(0, WEAPON_HOMING, 0, 300, 200);
+    retarget_homing_weapon(0);
+    EXPECT_DOUBLE_EQ(w.angle, -M_PI / 2);
+    g_enemies[1].y = 1100000;  // below now, and 400 pixels nearer than enemy 0
+    retarget_homing_weapon(0);
+    EXPECT_DOUBLE_EQ(w.angle, M_PI / 2);
+}
+
 TEST_F(ArmsFlight, HomingWithoutTargetGoesStraightAndSpeedsUpTo10Point5) {
     arms_players_leave();
     Weapon& w = arms_flying(0, WEAPON_HOMING, 0, 500, 200, 0);

@@ -247,6 +247,15 @@ TEST_F(ArmsSteal, CooldownsInvincibilityAndReach) {
     }
 }
 
+TEST_F(ArmsSteal, FarOffPlayersAreOutOfReach) {
+    g_players[1].y = -1100000;  // drifted off the top under turned gravity
+    g_players[2].y = -1100000;
+    g_players[0].y = 1100000;
+    steal_weapons();
+    EXPECT_EQ(g_players[0].held_weapon, NO_WEAPON);
+    EXPECT_EQ(g_players[1].held_weapon, WEAPON_LANCE);
+}
+
 TEST_F(ArmsSteal, RobbedPlayerCannotRobBack) {
     steal_weapons();
     for (g_frame = 501; g_frame < 560; ++g_frame) {

@@ -1,0 +1,143 @@
+// The real program in a real X window (Xvfb): Escape answers the start-up question with
+// No, the window is found by its title, and Esc held on the keyboard quits with exit
+// code 0. Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+double now_s() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Polls until check() holds or the time is up.
+template <typename F>
+bool wait_until(F check, double limit_s) {
+    double end = now_s() + limit_s;
+    while (now_s() < end) {
+        if (check()) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
+        if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Child xvfb;
+    xvfb.pid = fork();
+    ASSERT_GE(xvfb.pid, 0);
+    if (xvfb.pid == 0) {
+        close(fds[0]);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(90);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    ASSERT_GT(got, 0) << "Xvfb did not start";
+    const std::string display = ":" + std::to_string(std::atoi(number));
+    const std::string x = "DISPLAY=" + display + " ";
+
+    const std::string dir = std::string(GF_TEST_OUTPUT_DIR) + "/xvfb_run";
+    mkdir(dir.c_str(), 0755);
+    const std::string log = dir + "/Log.txt";
+    std::remove(log.c_str());
+    Child game;
+    game.pid = fork();
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        // Under X, SDL's D-Bus and X libraries leave blocks behind in libraries they have
+        // unloaded by exit, which no suppression can name. The headless smoke test checks
+        // the game's own leaks.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (chdir(dir.c_str()) != 0) _exit(91);
+        execl(GF_GAME_BINARY, GF_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(92);
+    }
+    // The question's box is the only window on the screen; no window manager gives it
+    // the focus, so the test does.
+    std::string box;
+    bool shown = wait_until(
+        [&] {
+            std::string tree = run(x + "xwininfo -root -children 2>/dev/null");
+            size_t at = tree.find("0x", tree.find("child"));
+            if (at == std::string::npos) return false;
+            box = tree.substr(at, tree.find(' ', at) - at);
+            return true;
+        },
+        20);
+    if (!shown) GTEST_SKIP() << "the start-up question could not be shown (fonts missing?)";
+    run(x + "xdotool windowfocus --sync " + box + " key Escape 2>/dev/null");
+    ASSERT_TRUE(wait_until([&] { return read_file(log).find("started") != std::string::npos; }, 30))
+        << read_file(log);
+    EXPECT_NE(read_file(log).find("window"), std::string::npos) << read_file(log);
+    std::string window;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            window = run(x + "xdotool search --name '^Glimmerfray$' 2>/dev/null");
+            return !window.empty();
+        },
+        20));
+    window = window.substr(0, window.find('\n'));
+    // Held for a few frames, as a player would; a tap may fall between two key reads.
+    run(x + "xdotool windowfocus --sync " + window + " keydown Escape; sleep 0.1; " + x +
+        "xdotool keyup Escape");
+    int status = 0;
+    bool ended = wait_until([&] { return waitpid(game.pid, &status, WNOHANG) == game.pid; }, 30);
+    ASSERT_TRUE(ended) << "the game did not quit on Esc";
+    game.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
