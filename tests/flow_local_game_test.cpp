@@ -174,6 +174,7 @@ TEST_F(FlowLocalGame, TitleToBattleToFinishAndBack) {
     ASSERT_EQ(g_scene, SCENE_BATTLE);
     EXPECT_EQ(g_stage, stage);
     EXPECT_EQ(g_frame, 1);
+    EXPECT_EQ(g_music_state, MUSIC_PLAYING);  // the battle tune, loaded in its first frame
 
     // The battle runs by itself until its time limit.
     Picture battle;
@@ -205,6 +206,7 @@ TEST_F(FlowLocalGame, TitleToBattleToFinishAndBack) {
 
     tap(KEY_SPACE);
     EXPECT_EQ(g_scene, SCENE_TITLE);
+    EXPECT_EQ(g_music_state, MUSIC_PLAYING);  // the menu tune, loaded afresh
     Picture back = picture("title_again");
     if (have_pictures_) {
         EXPECT_EQ(rgb(back, 620, 20), rgb(title, 620, 20));

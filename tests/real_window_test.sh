@@ -94,13 +94,18 @@ shot_time() { date +%s.%N; }
 shot() {
     local before after
     before=$(shot_time)
-    import -window "$WINDOW" "$OUT/$1.ppm" 2>>"$LOG" || fail "screenshot $1"
+    import -window "$WINDOW" -depth 8 "$OUT/$1.ppm" 2>>"$LOG" || fail "screenshot $1"
     after=$(shot_time)
     python3 -c "print(($before + $after) / 2)"
 }
 
 cd "$RUN_DIR" || fail "no run directory"
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$GAME" >>"$LOG" 2>&1 &
+# A real X window, drawn by SDL's software renderer (no GL under Xvfb), no sound card.
+# X and D-Bus leave blocks behind in libraries unloaded by exit that no suppression can
+# name; the headless tests check the game's own leaks.
+unset SDL_VIDEODRIVER
+SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+    "$GAME" >>"$LOG" 2>&1 &
 GAME_PID=$!
 
 # The start-up question comes first, before the game's window: Escape answers No.
@@ -166,7 +171,10 @@ def load(name):
         pos = end
     assert fields[0] == b"P6", fields[0]
     w, h = int(fields[1]), int(fields[2])
-    return w, h, data[pos + 1:]
+    pixels = data[pos + 1:]
+    if int(fields[3]) > 255:  # two bytes a sample: keep the high ones
+        pixels = pixels[0::2]
+    return w, h, pixels
 
 def differs(a, b, x, y, w):
     i = 3 * (y * w + x)
