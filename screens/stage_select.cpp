@@ -1,4 +1,84 @@
+// The stage select: a carousel of the nine stage cards and a back card, and the
+// hand-over from the menus to the battle.
+#include "battle/records.h"
+#include "battle/setup.h"
+#include "battle/stage.h"
+#include "net/net_hooks.h"
+#include "platform/kit.h"
+#include "screens/menu_input.h"
+#include "shell/assets.h"
+#include "shell/music.h"
+#include "shell/random.h"
 #include "shell/scenes.h"
 
-// Placeholder until the screen is built: Esc still quits.
-void stage_select_scene() { quit_on_esc(); }
+namespace {
+
+constexpr int STAGE_CARD_COUNT = 10;
+constexpr int STAGE_BACK_CARD = 9;
+constexpr int STAGE_START_WAIT_MS = 600;
+
+struct CardPlace {
+    int offset;  // cards to the right of the current one, modulo ten
+    int corners[8];
+    int tint;
+};
+
+// Far side cards first, so each nearer one covers the one beside it.
+constexpr CardPlace STAGE_CARD_PLACES[] = {
+    {0, {175, 130, 465, 130, 465, 350, 175, 350}, 255},
+    {2, {530, 130, 630, 90, 630, 390, 530, 350}, 150},
+    {1, {500, 130, 600, 90, 600, 390, 500, 350}, 150},
+    {8, {10, 90, 110, 130, 110, 350, 10, 390}, 150},
+    {9, {40, 90, 140, 130, 140, 350, 40, 390}, 150},
+};
+
+void start_battle() {
+    stop_and_free_music();
+    load_stage_file();
+    init_battle();
+    play_sound(SOUND_CONFIRM);
+    sys_wait_ms(STAGE_START_WAIT_MS);
+    announce_battle_start();
+    g_scene = SCENE_BATTLE;
+}
+
+void draw_carousel() {
+    gfx_set_tint(50, 50, 50);
+    gfx_draw_image_rotated(320, 240, 1.0, 0.0, g_title_background, 1, 0);
+    gfx_set_tint(255, 255, 255);
+    gfx_draw_image_rotated(320, 60, 1.0, 0.0, g_logo_images[3], 1, 0);
+    for (const CardPlace& place : STAGE_CARD_PLACES) {
+        const int* c = place.corners;
+        gfx_set_tint(place.tint, place.tint, place.tint);
+        int card = g_card_images[(g_stage + place.offset) % STAGE_CARD_COUNT];
+        gfx_draw_quad_image(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], card, 0);
+    }
+    gfx_set_tint(255, 255, 255);
+    unsigned white = gfx_make_color(255, 255, 255);
+    text_draw_format(128, 440, white, "スペースキーまたは○で決定してください");
+    text_draw_format(128, 420, white, "Rキーまたは△でランダム");
+}
+
+}  // namespace
+
+void stage_select_scene() {
+    if (menu_repeat(menu_right_held())) g_stage = (g_stage + 1) % STAGE_CARD_COUNT;
+    if (menu_repeat(menu_left_held())) g_stage = (g_stage + 9) % STAGE_CARD_COUNT;
+    menu_count_down_repeat();
+
+    bool decide = menu_decide();
+    if (decide && g_stage != STAGE_BACK_CARD) {
+        start_battle();
+    } else {
+        if (menu_extra()) {
+            g_stage = game_rand() % STAGE_COUNT;  // never the back card
+            play_sound(SOUND_SELECT);
+        }
+        if ((decide && g_stage == STAGE_BACK_CARD) || menu_back()) {
+            play_sound(SOUND_CANCEL);
+            g_scene = SCENE_ENTRY;
+        }
+    }
+    draw_carousel();
+    quit_on_esc();
+}
