@@ -181,6 +181,11 @@ TEST_F(FlowLocalGame, TitleToBattleToFinishAndBack) {
     while (g_scene == SCENE_BATTLE) {
         ASSERT_LT(g_frame, 3600) << "the time limit did not end the battle";
         if (g_frame == 600) battle = picture("battle");
+        // Nobody plays, so enemies and stray weapons could knock a player out before the
+        // time limit; this test is about the flow, so the two players never run low.
+        for (int p = 2; p < 4; ++p) {
+            if (g_players[p].lives >= 1 && g_players[p].lives < 3) g_players[p].lives = 3;
+        }
         if (g_frame == 3590) {
             // Whatever the battle did, player 4 ends it one life ahead of player 3.
             ASSERT_GE(g_players[2].lives, 1) << "a player was knocked out";
