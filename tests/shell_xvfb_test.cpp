@@ -127,7 +127,10 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
             window = run(x + "xdotool search --name '^Glimmerfray$' 2>/dev/null");
             return !window.empty();
         },
-        20));
+        20))
+        << "no game window; log:\n"
+        << read_file(log) << "windows:\n"
+        << run(x + "xwininfo -root -tree 2>&1");
     window = window.substr(0, window.find('\n'));
     // Held for a few frames, as a player would; a tap may fall between two key reads.
     run(x + "xdotool windowfocus --sync " + window + " keydown Escape; sleep 0.1; " + x +
