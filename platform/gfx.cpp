@@ -238,49 +238,72 @@ SDL_Texture* quad_scratch(int w, int h) {
         q.scratch_w = q.scratch_h = 0;
         return nullptr;
     }
-    SDL_SetTextureBlendMode(q.scratch, SDL_BLENDMODE_ADD);
+    SDL_SetTextureBlendMode(q.scratch, SDL_BLENDMODE_NONE);
     return q.scratch;
 }
 
-int64_t floor_div(int64_t n, int64_t d) {
-    int64_t q = n / d;
-    if (q * d > n) --q;
-    return q;
-}
+// floor(n / d) for one d used on many n: a multiply by the reciprocal, then
+// corrected to the exact quotient (a division costs more than the pixels of a row).
+struct FloorDiv {
+    int64_t d = 1;
+    double inv = 1.0;
+    explicit FloorDiv(int64_t den) : d(den), inv(1.0 / double(den)) {}
+    int64_t operator()(int64_t n) const {
+        int64_t q = int64_t(double(n) * inv);
+        while (q * d > n) --q;
+        while ((q + 1) * d <= n) ++q;
+        return q;
+    }
+};
 
 // floor(n / den) where n grows by a fixed step from pixel to pixel: the quotient
 // and remainder are carried instead of dividing at every pixel. Inside the
 // triangle n is never negative, so this is the truncated quotient SDL takes there.
 struct TexelStep {
-    int64_t q = 0, r = 0, dq = 0, dr = 0, den = 1;
-    TexelStep(int64_t step, int64_t d) : dq(floor_div(step, d)), dr(step - dq * d), den(d) {}
+    FloorDiv div;
+    int64_t q = 0, r = 0, dq = 0, dr = 0;
+    TexelStep(int64_t step, int64_t den) : div(den), dq(div(step)), dr(step - dq * den) {}
     void start(int64_t n) {
-        q = floor_div(n, den);
-        r = n - q * den;
+        q = div(n);
+        r = n - q * div.d;
     }
     void next() {
         // Without a branch: the carry comes at no predictable pixel.
         r += dr;
-        const int64_t carry = r >= den;
+        const int64_t carry = r >= div.d;
         q += dq + carry;
-        r -= den & -carry;
+        r -= div.d & -carry;
     }
 };
 
-// Narrows [*from, *to) to the pixels k where w + k * step + bias >= 0.
-void clip_span(int64_t w, int64_t step, int64_t bias, int64_t* from, int64_t* to) {
-    if (step == 0) {
-        if (w + bias < 0) *to = *from;
-    } else if (step > 0) {
-        *from = std::max(*from, -floor_div(w + bias, step));
-    } else {
-        *to = std::min(*to, floor_div(w + bias, -step) + 1);
+// Pixel k of a row lies inside an edge when w + k * step + bias >= 0.
+struct EdgeSpan {
+    int64_t step, bias;
+    FloorDiv div;
+    EdgeSpan(int64_t s, int64_t b) : step(s), bias(b), div(s < 0 ? -s : (s > 0 ? s : 1)) {}
+    // Narrows [*from, *to) to the pixels inside, for the row starting at w.
+    void clip(int64_t w, int64_t* from, int64_t* to) const {
+        if (step == 0) {
+            if (w + bias < 0) *to = *from;
+        } else if (step > 0) {
+            *from = std::max(*from, -div(w + bias));
+        } else {
+            *to = std::min(*to, div(w + bias) + 1);
+        }
     }
+};
+
+// Each colour channel of `add` added to `dst`'s, at most 255; dst's alpha stays.
+uint32_t add_saturated(uint32_t dst, uint32_t add) {
+    const uint32_t r = std::min<uint32_t>(((dst >> 16) & 255) + ((add >> 16) & 255), 255);
+    const uint32_t g = std::min<uint32_t>(((dst >> 8) & 255) + ((add >> 8) & 255), 255);
+    const uint32_t b = std::min<uint32_t>((dst & 255) + (add & 255), 255);
+    return (dst & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
-// One triangle of the quad into the scratch pixels, whose top left is screen
-// (ox, oy), `bw` x `bh` of them. `s` are the texel corners in the cell padded by
-// one column and row; `texels` is the cell itself, modulated.
+// Adds one triangle of the quad to the pixels read back from the screen, whose
+// top left is screen (ox, oy), `bw` x `bh` of them. `s` are the texel corners in
+// the cell padded by one column and row; `texels` is the cell itself, modulated.
 void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint32_t* texels,
                      int cell_w, int cell_h, int ox, int oy, int bw, int bh) {
     int64_t area = cross(d[0], d[1], d[2].x, d[2].y);
@@ -311,12 +334,12 @@ void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint
     if (x0 >= x1 || y0 >= y1) return;
 
     const int sign = clockwise ? 1 : -1;
-    const int64_t bias0 = top_left(d[1], d[2], clockwise) ? 0 : -1;
-    const int64_t bias1 = top_left(d[2], d[0], clockwise) ? 0 : -1;
-    const int64_t bias2 = top_left(d[0], d[1], clockwise) ? 0 : -1;
     const int64_t step0 = int64_t(sign) * (d[1].y - d[2].y) * 2;
     const int64_t step1 = int64_t(sign) * (d[2].y - d[0].y) * 2;
     const int64_t step2 = int64_t(sign) * (d[0].y - d[1].y) * 2;
+    const EdgeSpan edge0(step0, top_left(d[1], d[2], clockwise) ? 0 : -1);
+    const EdgeSpan edge1(step1, top_left(d[2], d[0], clockwise) ? 0 : -1);
+    const EdgeSpan edge2(step2, top_left(d[0], d[1], clockwise) ? 0 : -1);
     const int64_t s20x = s[0].x - s[2].x;
     const int64_t s21x = s[1].x - s[2].x;
     const int64_t s20y = s[0].y - s[2].y;
@@ -337,9 +360,9 @@ void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint
         // The run of pixels inside, from the three edges.
         int64_t from = 0;
         int64_t to = x1 - x0;
-        clip_span(w0, step0, bias0, &from, &to);
-        clip_span(w1, step1, bias1, &from, &to);
-        clip_span(w2, step2, bias2, &from, &to);
+        edge0.clip(w0, &from, &to);
+        edge1.clip(w1, &from, &to);
+        edge2.clip(w2, &from, &to);
         if (from >= to) continue;
         tx.start((w0 + from * step0) * s20x + (w1 + from * step1) * s21x + base_x);
         ty.start((w0 + from * step0) * s20y + (w1 + from * step1) * s21y + base_y);
@@ -348,13 +371,13 @@ void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint
             // The padded cell repeats its last column and row.
             const int cx = tx.q < last_x ? int(tx.q) : last_x;
             const int cy = ty.q < last_y ? int(ty.q) : last_y;
-            out[k] = texels[size_t(cy) * size_t(cell_w) + size_t(cx)];
+            out[k] = add_saturated(out[k], texels[size_t(cy) * size_t(cell_w) + size_t(cx)]);
         }
     }
 }
 
-// The cell's texels modulated by the vertex colour as SDL's triangles do it
-// (each channel times the colour's, divided by 255 and truncated).
+// The cell's texels as SDL's triangles add them: each channel times the vertex
+// colour's, then times the alpha so got, each divided by 255 and truncated.
 const uint32_t* modulated_cell(int handle, const ImageEntry& entry, int trans, SDL_Color c) {
     QuadRaster& q = g_quad_raster;
     const uint32_t color =
@@ -370,11 +393,15 @@ const uint32_t* modulated_cell(int handle, const ImageEntry& entry, int trans, S
                     .argb[size_t(entry.src.y + y) * size_t(sheet.width) + size_t(entry.src.x + x)] |
                 opaque;
             const uint32_t a = (t >> 24) * c.a / 255;
-            const uint32_t r = ((t >> 16) & 255) * c.r / 255;
-            const uint32_t g = ((t >> 8) & 255) * c.g / 255;
-            const uint32_t b = (t & 255) * c.b / 255;
-            q.texels[size_t(y) * size_t(entry.src.w) + size_t(x)] =
-                (a << 24) | (r << 16) | (g << 8) | b;
+            uint32_t r = ((t >> 16) & 255) * c.r / 255;
+            uint32_t g = ((t >> 8) & 255) * c.g / 255;
+            uint32_t b = (t & 255) * c.b / 255;
+            if (a < 255) {
+                r = r * a / 255;
+                g = g * a / 255;
+                b = b * a / 255;
+            }
+            q.texels[size_t(y) * size_t(entry.src.w) + size_t(x)] = (r << 16) | (g << 8) | b;
         }
     }
     q.handle = handle;
@@ -419,8 +446,13 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const ImageEntry& 
     SDL_Texture* scratch = quad_scratch(bw, bh);
     if (scratch == nullptr) return false;
 
+    // The screen under the quad is read, added to and copied back: SDL's additive
+    // copy takes several times longer than the three.
+    const SDL_Rect dst{ox, oy, bw, bh};
     std::vector<uint32_t>& pixels = g_quad_raster.pixels;
-    pixels.assign(size_t(bw) * size_t(bh), 0);
+    pixels.resize(size_t(bw) * size_t(bh));
+    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), bw * 4) != 0)
+        return false;
     const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
     const uint32_t* texels = modulated_cell(handle, entry, trans, c);
     const int pw = entry.src.w + 1;
@@ -434,7 +466,6 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const ImageEntry& 
     raster_triangle(db, sb, texels, entry.src.w, entry.src.h, ox, oy, bw, bh);
 
     const SDL_Rect area{0, 0, bw, bh};
-    const SDL_Rect dst{ox, oy, bw, bh};
     if (SDL_UpdateTexture(scratch, &area, pixels.data(), bw * 4) != 0) return false;
     *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
     return true;
