@@ -176,6 +176,25 @@ void release_quad_textures(ImageEntry& entry) {
 // weights, vertex colour as modulation), so the pixels come out the same; the
 // modulated pixels then go through one 1:1 additive copy, which adds as SDL's
 // triangles do.
+// The software renderer, where the shortcuts below pay (and are exact).
+struct RendererKind {
+    SDL_Renderer* renderer = nullptr;
+    bool software = false;
+};
+
+RendererKind g_renderer_kind;
+
+bool software_renderer(SDL_Renderer* renderer) {
+    RendererKind& k = g_renderer_kind;
+    if (renderer != k.renderer) {
+        k.renderer = renderer;
+        SDL_RendererInfo info{};
+        k.software =
+            SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    return k.software;
+}
+
 struct QuadRaster {
     // The cell last drawn, its texels already modulated by the colour: petals come
     // by the hundred with the same picture and colour.
@@ -184,7 +203,6 @@ struct QuadRaster {
     uint32_t color = 0;
     std::vector<uint32_t> texels;
     SDL_Renderer* renderer = nullptr;
-    bool software = false;
     bool enabled = true;
     SDL_Texture* scratch = nullptr;
     int scratch_w = 0;
@@ -219,11 +237,9 @@ bool quad_raster_ready(SDL_Renderer* renderer) {
         q.renderer = renderer;
         q.scratch = nullptr;
         q.scratch_w = q.scratch_h = 0;
-        SDL_RendererInfo info{};
-        q.software =
-            SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
-    return q.enabled && q.software && SDL_RenderIsClipEnabled(renderer) == SDL_FALSE;
+    return q.enabled && software_renderer(renderer) &&
+           SDL_RenderIsClipEnabled(renderer) == SDL_FALSE;
 }
 
 SDL_Texture* quad_scratch(int w, int h) {
@@ -471,6 +487,75 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const ImageEntry& 
     return true;
 }
 
+// A large opaque picture drawn tinted (the battle background, every frame) is
+// copied from a tinted copy made once, as SDL's copy with colour modulation
+// would tint it (each channel times the tint's, divided by 255 and truncated):
+// on the software renderer that modulation costs ten times the plain copy. The
+// copy is made when the same picture comes with the same tint a second time in a
+// row, so a tint that changes every frame costs nothing extra.
+struct TintedCopy {
+    int handle = 0;
+    uint32_t tint = 0;
+    bool made = false;
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+};
+
+TintedCopy g_tinted;
+
+// Smaller pictures are modulated by SDL as they come.
+constexpr int TINTED_COPY_MIN_PIXELS = 128 * 128;
+
+// The tinted copy of `entry`, drawn opaque at its own size, for the current state;
+// null when SDL is to draw it.
+SDL_Texture* tinted_copy(SDL_Renderer* renderer, const ImageEntry& entry) {
+    const PlatDrawState& st = g_draw_state;
+    const bool copied =
+        st.mode == GFX_BLEND_NONE || (st.mode == GFX_BLEND_ALPHA && st.param == 255);
+    const bool tinted = st.tint_r != 255 || st.tint_g != 255 || st.tint_b != 255;
+    if (!copied || !tinted || entry.src.w * entry.src.h < TINTED_COPY_MIN_PIXELS ||
+        !software_renderer(renderer)) {
+        return nullptr;
+    }
+    TintedCopy& t = g_tinted;
+    const int handle = int(&entry - g_images.data()) + 1;
+    const uint32_t tint = (uint32_t(st.tint_r) << 16) | (uint32_t(st.tint_g) << 8) | st.tint_b;
+    if (t.handle == handle && t.tint == tint && t.made) return t.texture;
+    if (t.handle != handle || t.tint != tint) {
+        t.handle = handle;
+        t.tint = tint;
+        t.made = false;
+        return nullptr;
+    }
+    if (t.texture == nullptr || t.w != entry.src.w || t.h != entry.src.h) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        t.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      entry.src.w, entry.src.h);
+        t.w = t.texture != nullptr ? entry.src.w : 0;
+        t.h = t.texture != nullptr ? entry.src.h : 0;
+        if (t.texture == nullptr) return nullptr;
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    }
+    const Sheet& sheet = g_sheets[size_t(entry.sheet)];
+    std::vector<uint32_t> pixels(size_t(t.w) * size_t(t.h));
+    for (int y = 0; y < t.h; ++y) {
+        const uint32_t* from =
+            &sheet.argb[size_t(entry.src.y + y) * size_t(sheet.width) + size_t(entry.src.x)];
+        uint32_t* to = &pixels[size_t(y) * size_t(t.w)];
+        for (int x = 0; x < t.w; ++x) {
+            const uint32_t p = from[x];
+            const uint32_t r = ((p >> 16) & 255) * uint32_t(st.tint_r) / 255;
+            const uint32_t g = ((p >> 8) & 255) * uint32_t(st.tint_g) / 255;
+            const uint32_t b = (p & 255) * uint32_t(st.tint_b) / 255;
+            to[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    if (SDL_UpdateTexture(t.texture, nullptr, pixels.data(), t.w * 4) != 0) return nullptr;
+    t.made = true;
+    return t.texture;
+}
+
 int round_edge(double v) {
     return int(std::floor(v + 0.5));
 }
@@ -533,7 +618,15 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     SDL_Renderer* renderer = plat_renderer();
     if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
         const Sheet& sheet = g_sheets[size_t(entry.sheet)];
-        plat_apply_draw_state(tex, 255, 255, 255, tex == sheet.opaque);
+        const bool opaque = tex == sheet.opaque;
+        if (opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
+            SDL_Texture* tinted = tinted_copy(renderer, entry);
+            if (tinted != nullptr) {
+                const SDL_Rect whole{0, 0, entry.src.w, entry.src.h};
+                return SDL_RenderCopy(renderer, tinted, &whole, &dst) == 0 ? 0 : -1;
+            }
+        }
+        plat_apply_draw_state(tex, 255, 255, 255, opaque);
         return SDL_RenderCopy(renderer, tex, &entry.src, &dst) == 0 ? 0 : -1;
     }
     plat_apply_draw_state(tex, 255, 255, 255);
@@ -581,6 +674,9 @@ void gfx_shutdown() {
     const bool raster = g_quad_raster.enabled;
     g_quad_raster = QuadRaster{};
     g_quad_raster.enabled = raster;
+    if (g_tinted.texture != nullptr) SDL_DestroyTexture(g_tinted.texture);
+    g_tinted = TintedCopy{};
+    g_renderer_kind = RendererKind{};
 }
 
 void plat_set_quad_raster(bool enabled) {
