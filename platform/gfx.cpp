@@ -4,7 +4,8 @@
 // Every image copy goes through SDL's renderer into the back buffer. An image is a
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
-// made on the first draw without transparency.
+// made on the first draw without transparency. On the software renderer, additive
+// turned quads and tinted large opaque pictures take exact shortcuts of our own.
 #include <SDL.h>
 
 #include <algorithm>
@@ -170,12 +171,6 @@ void release_quad_textures(ImageEntry& entry) {
     entry.quad_opaque = nullptr;
 }
 
-// Turned quads in additive mode on the software renderer are rasterized here:
-// SDL's own triangles cost about 20 us a petal. The rules are SDL's (corners at
-// half-pixel fixed point, top-left edges, texels picked by truncated barycentric
-// weights, vertex colour as modulation), so the pixels come out the same; the
-// modulated pixels then go through one 1:1 additive copy, which adds as SDL's
-// triangles do.
 // The software renderer, where the shortcuts below pay (and are exact).
 struct RendererKind {
     SDL_Renderer* renderer = nullptr;
@@ -195,6 +190,11 @@ bool software_renderer(SDL_Renderer* renderer) {
     return k.software;
 }
 
+// Turned quads in additive mode on the software renderer are rasterized here:
+// SDL's own triangles cost about 20 us a petal. The rules are SDL's (corners at
+// half-pixel fixed point, top-left edges, texels picked by truncated barycentric
+// weights, vertex colour as modulation, additive formula), so the pixels come
+// out the same; they are added to the screen read back under the quad.
 struct QuadRaster {
     // The cell last drawn, its texels already modulated by the colour: petals come
     // by the hundred with the same picture and colour.
