@@ -26,3 +26,7 @@ void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b, bool opaqu
 inline int plat_scale_channel(int c, int t) {
     return (c * t + 127) / 255;
 }
+
+// Turns our own rasterizer for turned quads on (the default) or off, so that tests
+// can hold its pixels against SDL's own triangles.
+void plat_set_quad_raster(bool enabled);
