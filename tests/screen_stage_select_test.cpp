@@ -112,6 +112,28 @@ TEST_F(ScreenStageSelect, RandomTurnNeverLandsOnTheBackCard) {
     for (int s = 0; s < 9; ++s) EXPECT_TRUE(seen[s]) << s;
 }
 
+// The turn is one draw of the game's generator modulo 9, and a held R draws no more.
+TEST_F(ScreenStageSelect, RandomTurnIsOneDrawModuloNine) {
+    const uint32_t states[] = {0u, 1u, 12345u, 0x7FFF0000u, 0xFFFFFFFFu};
+    for (uint32_t state : states) {
+        SCOPED_TRACE(state);
+        SetUp();
+        input.release_all();
+        g_stage = 9;
+        game_set_rand_state(state);
+        const uint32_t next = state * 214013u + 2531011u;
+        const int draw = int((next >> 16) & 0x7FFF);
+        input.key(KEY_R);
+        frame();
+        EXPECT_EQ(g_stage, draw % 9);
+        EXPECT_EQ(game_rand_state(), next);
+        frame();  // still held
+        EXPECT_EQ(g_stage, draw % 9);
+        EXPECT_EQ(game_rand_state(), next);
+        EXPECT_EQ(g_scene, SCENE_STAGE_SELECT);
+    }
+}
+
 TEST_F(ScreenStageSelect, EscOverridesTheBattleStart) {
     g_stage = 0;
     input.key(KEY_SPACE);
