@@ -5,8 +5,9 @@
 
 namespace {
 
-Player initial_player(int32_t x, uint8_t facing) {
-    Player p{};
+// Written field by field into the zeroed record: its padding travels to the peer,
+// and a copied record need not carry zero padding.
+void set_initial_player(Player& p, int32_t x, uint8_t facing) {
     p.x = x;
     p.y = 160;
     p.lives = 3;
@@ -14,7 +15,6 @@ Player initial_player(int32_t x, uint8_t facing) {
     p.next_life_at = 1;
     p.invincible_until = 180;
     p.invincible = 1;
-    return p;
 }
 
 MenuItem menu_item(int32_t x, int32_t y, const char* text) {
@@ -26,10 +26,10 @@ MenuItem menu_item(int32_t x, int32_t y, const char* text) {
 }
 
 void set_initial_values() {
-    g_players[0] = initial_player(320, 0);
-    g_players[1] = initial_player(280, 0);
-    g_players[2] = initial_player(320, 1);
-    g_players[3] = initial_player(280, 1);
+    set_initial_player(g_players[0], 320, 0);
+    set_initial_player(g_players[1], 280, 0);
+    set_initial_player(g_players[2], 320, 1);
+    set_initial_player(g_players[3], 280, 1);
 
     const char* const stage_texts[STAGE_MENU_COUNT] = {"ノーマル",
                                                        "TOVA部屋",

@@ -65,3 +65,14 @@ TEST(Random, StateRoundTripsAndStaysInRange) {
     game_set_rand_state(s);
     EXPECT_EQ(game_rand(), a);
 }
+
+TEST(Records, PlayerPaddingIsZeroAfterReset) {
+    // The padding goes to the network peer as it is, so it must stay zero.
+    std::memset(g_players, 0xAA, sizeof g_players);
+    reset_game_state();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(g_players);
+    const int padding[] = {14, 15, 61, 62, 63, 69, 70, 71, 77, 78, 79};
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        for (int offset : padding) EXPECT_EQ(bytes[p * 80 + offset], 0) << p << ":" << offset;
+    }
+}
