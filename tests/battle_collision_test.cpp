@@ -264,6 +264,78 @@ TEST_F(BattleCollision, EnemyContactUsesTheMovedBody) {
     EXPECT_EQ(move_with_collision(x, y, vy, vx, 28, airborne, facing, 20.0, 0.0), 0);
     EXPECT_EQ(x, 170);
     EXPECT_EQ(move_with_collision(x, y, vy, vx, 28, airborne, facing, 1.0, 0.0), 1);
+
+    // Landing: the test takes half of the shortened step below the feet, not of the whole.
+    // Falling 20 onto row 4 shortens dy to 13: the feet (127) test 133.5, which an enemy
+    // whose box starts below 134 does not reach; half of 20 (137) would.
+    battle_set_row(4, TILE_BLOCK);
+    g_enemies[0] = Enemy{};
+    place_enemy(1, 100, 149);  // box 134 < y <= 164
+    x = 100;
+    y = 100;
+    EXPECT_EQ(move_with_collision(x, y, vy, vx, 28, airborne, facing, 0.0, 20.0), 0);
+    EXPECT_EQ(y, 113);
+    g_enemies[1].y = 148;  // box from 133: now the feet are in it
+    y = 100;
+    EXPECT_EQ(move_with_collision(x, y, vy, vx, 28, airborne, facing, 0.0, 20.0), 1);
+}
+
+// The sideways probes are made at the height after the vertical move, and the ground
+// test under the position after both.
+TEST_F(BattleCollision, LaterTestsUseTheMovedBody) {
+    // A wall block in column 4 (pixels 128-159), row 4 only (pixels 128-159). Falling 20
+    // from y 100 brings the right edge down to 134, into the block's row: the move right
+    // stops at pixel 127. At the old height (bottom edge 114) it would pass.
+    battle_set_cell(4, 4, TILE_BLOCK);
+    int32_t x = 100, y = 100;
+    double vy = 20.0, vx = 20.0;
+    uint8_t airborne = 1, facing = 1;
+    move_with_collision(x, y, vy, vx, 28, airborne, facing, 20.0, 20.0);
+    EXPECT_EQ(y, 120);
+    EXPECT_EQ(x, 113);
+    EXPECT_DOUBLE_EQ(vx, 20.0 * -0.98);
+    EXPECT_EQ(facing, 0);
+
+    // Walking off a one-block ledge (column 3, pixels 96-127, row 4): 45 to the right
+    // both feet are over column 4, and the body is in the air.
+    battle_clear_map();
+    battle_set_cell(3, 4, TILE_BLOCK);
+    x = 100;
+    y = 113;
+    vy = 0;
+    vx = 45.0;
+    airborne = 0;
+    move_with_collision(x, y, vy, vx, 28, airborne, facing, 45.0, 0.0);
+    EXPECT_EQ(x, 145);
+    EXPECT_EQ(airborne, 1);
+}
+
+// Every probe of a move sees the displacement as the probes before it left it: a long
+// step onto uneven blocks stops at the nearer one, also when only a later corner meets it.
+TEST_F(BattleCollision, ProbesShareTheShortenedDisplacement) {
+    // Falling 50 from y 100: the left foot (column 2) first meets row 5, which shortens
+    // the fall to 45; with that, the right foot (column 3) meets row 4 and stops at 127.
+    battle_set_cell(2, 5, TILE_BLOCK);
+    battle_set_cell(3, 4, TILE_BLOCK);
+    int32_t x = 100, y = 100;
+    double vy = 50.0, vx = 0;
+    uint8_t airborne = 1, facing = 1;
+    move_with_collision(x, y, vy, vx, 28, airborne, facing, 0.0, 50.0);
+    EXPECT_EQ(y, 113);
+    EXPECT_DOUBLE_EQ(vy, 0.0);
+    EXPECT_EQ(airborne, 0);
+
+    // Running 50 right at y 200 (rows 5 and 6): the bottom-right corner meets column 5 in
+    // row 6, which shortens the run to 45; the top-right corner then meets column 4 in row 5.
+    battle_clear_map();
+    battle_set_cell(5, 6, TILE_BLOCK);
+    battle_set_cell(4, 5, TILE_BLOCK);
+    x = 100;
+    y = 200;
+    vy = 0;
+    vx = 50.0;
+    move_with_collision(x, y, vy, vx, 28, airborne, facing, 50.0, 0.0);
+    EXPECT_EQ(x, 113);
 }
 
 TEST_F(BattleCollision, HugeDisplacementsStayDefined) {

@@ -1,5 +1,6 @@
 // The players' sub-steps of the battle step: input, throw and jump, friction, gravity,
-// move and enemy contact, falling out, wrap, extra lives, normalisation, invincibility.
+// move and enemy contact, falling out, wrap, extra lives, normalisation, invincibility;
+// and whole steps, whose results show the order of the sub-steps.
 #include <gtest/gtest.h>
 
 #include "battle/step.h"
@@ -395,3 +396,117 @@ TEST_F(BattleStep, ClearDisplacements) {
 }
 
 }  // namespace
+
+// Whole steps: what one call of step_battle leaves shows the order of its sub-steps,
+// which the tests of single sub-steps above cannot see.
+class BattleStepOrder : public BattleStep {
+   protected:
+    void SetUp() override {
+        BattleStep::SetUp();
+        g_stage = 0;
+        g_battle_type = BATTLE_NORMAL;
+        g_time_limit = -1;
+        g_scene = SCENE_BATTLE;
+        for (Item& it : g_items) {
+            it.hidden = 1;
+            it.appear_frame = 1000000;  // nothing floats up during these tests
+        }
+        battle_set_row(10, TILE_BLOCK);  // a floor at pixels 320-351: standing y is 305
+        // Four players far apart, so that nobody steals and no knock-out pauses a step.
+        for (int p = 0; p < PLAYER_COUNT; ++p) place_player(p, 100 + 150 * p, 305);
+    }
+
+    // An enemy that is (or, with active 0, enters this step and is) at player p's centre.
+    static void enemy_on_player(int i, int p, uint8_t active) {
+        g_enemies[i] = Enemy{};
+        place_enemy(i, g_players[p].x, g_players[p].y);
+        g_enemies[i].active = active;
+        g_enemies[i].spawn_frame = active ? 0 : g_frame;
+    }
+};
+
+TEST_F(BattleStepOrder, WhatOneStepLeaves) {
+    g_frame = 40;
+    // Player 1: his last life is taken by an enemy that enters in this very step, and his
+    // score earns it back before the normalisation looks at it.
+    place_player(0, 100, 305, 1);
+    g_players[0].score = 10000;
+    enemy_on_player(0, 0, 0);
+    // Player 2: his last life goes to an enemy; the ownership pass of the same step takes
+    // his carried weapon out of use.
+    place_player(1, 250, 305, 1);
+    enemy_on_player(1, 1, 1);
+    give_weapon(1, 5, WEAPON_BOMB);
+    // Player 3 runs right carrying a weapon: it is where he is after his move.
+    g_players[2].vx = 3.0;
+    give_weapon(2, 6, WEAPON_LANCE);
+    // Player 4 falls below the screen in this step and drops his weapon where he fell to.
+    place_player(3, 550, 505);
+    g_players[3].vy = 5.0;
+    give_weapon(3, 7, WEAPON_ROCKET);
+    // A weapon lying at the respawn point: he reaches it only from the next step on.
+    g_weapons[8] = Weapon{};
+    g_weapons[8].exists = 1;
+    g_weapons[8].owner = WEAPON_OWNER_FREE;
+    g_weapons[8].kind = WEAPON_ARC_SHOT;
+    g_weapons[8].x = 320;
+    g_weapons[8].y = g_respawn_y;
+
+    step_battle();
+
+    EXPECT_EQ(g_frame, 41);
+    EXPECT_EQ(g_scene, SCENE_BATTLE);
+    const Player& p1 = g_players[0];
+    EXPECT_EQ(p1.lives, 1);
+    EXPECT_EQ(p1.next_life_at, 2);
+    EXPECT_EQ(p1.invincible, 1);
+    EXPECT_EQ(p1.invincible_until, 40 + 180);  // the number of the running step
+
+    EXPECT_EQ(g_players[1].lives, -1);
+    EXPECT_EQ(g_weapons[5].exists, 0);
+
+    const Player& p3 = g_players[2];
+    EXPECT_EQ(p3.x, 402);           // 2.96 after friction, whole pixels only
+    EXPECT_DOUBLE_EQ(p3.dx, 2.96);  // this step's displacement stays in the record
+    EXPECT_EQ(g_weapons[6].x, 402);
+    EXPECT_EQ(g_weapons[6].y, 305);
+
+    const Player& p4 = g_players[3];
+    EXPECT_EQ(p4.lives, 2);
+    EXPECT_EQ(p4.x, 320);
+    EXPECT_EQ(p4.y, g_respawn_y);
+    EXPECT_EQ(g_weapons[7].owner, WEAPON_OWNER_FREE);
+    EXPECT_EQ(g_weapons[7].x, 550);
+    EXPECT_EQ(g_weapons[7].y, 510);  // 505 + 5.17: after this step's move, not before it
+    EXPECT_EQ(p4.held_weapon, NO_WEAPON);
+    EXPECT_EQ(g_weapons[8].owner, WEAPON_OWNER_FREE);
+}
+
+TEST_F(BattleStepOrder, InvincibilityCountsWholeSteps) {
+    place_player(0, 100, 305, 5);
+    int hurt_steps[3] = {0, 0, 0};
+    int hurts = 0;
+    for (g_frame = 10; g_frame < 400 && hurts < 3;) {
+        enemy_on_player(0, 0, 1);  // back on him before every step, whatever it did
+        const int32_t step = g_frame;
+        const int32_t before = g_players[0].lives;
+        step_battle();
+        ASSERT_EQ(g_frame, step + 1);
+        if (g_players[0].lives < before) hurt_steps[hurts++] = step;
+    }
+    EXPECT_EQ(hurt_steps[0], 10);
+    EXPECT_EQ(hurt_steps[1], 191);  // protected up to and including step 190
+    EXPECT_EQ(hurt_steps[2], 372);
+    EXPECT_EQ(g_players[0].lives, 2);
+}
+
+TEST_F(BattleStepOrder, ReversedJumpGoesDownTheScreen) {
+    set_reversed(true);
+    g_particles[0].param = 10;  // turns every 360 steps: not in step 1
+    place_player(0, 100, 200);  // in the open, on the ground by his own flag
+    press_action(0);
+    step_battle();
+    EXPECT_NEAR(g_players[0].vy, 6.83, 1e-12);
+    EXPECT_EQ(g_players[0].y, 206);
+    EXPECT_EQ(g_particles[0].dir, -1);
+}
