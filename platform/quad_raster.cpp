@@ -1,0 +1,320 @@
+// Our own rasterizer for turned quads in additive mode on the software renderer.
+#include "platform/quad_raster.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/draw_state.h"
+#include "platform/kit.h"
+
+namespace {
+
+// Turned quads in additive mode on the software renderer are rasterized here:
+// SDL's own triangles cost about 20 us a petal. The rules are SDL's (corners at
+// half-pixel fixed point, top-left edges, texels picked by truncated barycentric
+// weights, vertex colour as modulation, additive formula), so the pixels come
+// out the same; they are added to the screen read back under the quad.
+struct QuadRaster {
+    // The cell last drawn, its texels already modulated by the colour: petals come
+    // by the hundred with the same picture and colour.
+    int handle = 0;
+    int trans = 0;
+    uint32_t color = 0;
+    std::vector<uint32_t> texels;
+    SDL_Renderer* renderer = nullptr;
+    bool enabled = true;
+    SDL_Texture* scratch = nullptr;
+    int scratch_w = 0;
+    int scratch_h = 0;
+    std::vector<uint32_t> pixels;
+};
+
+QuadRaster g_quad_raster;
+
+// Corners further out, quads wider or taller, or cells larger than these go to SDL:
+// its integer sums would overflow where ours do not.
+constexpr int QUAD_RASTER_MAX_COORD = 2048;
+constexpr int QUAD_RASTER_MAX_SPAN = 256;
+constexpr int QUAD_RASTER_MAX_CELL = 1024;
+
+struct FixedPoint {
+    int x, y;
+};
+
+int64_t cross(FixedPoint a, FixedPoint b, int64_t cx, int64_t cy) {
+    return int64_t(b.x - a.x) * (cy - a.y) - int64_t(b.y - a.y) * (cx - a.x);
+}
+
+bool top_left(FixedPoint a, FixedPoint b, bool clockwise) {
+    if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
+bool quad_raster_ready(SDL_Renderer* renderer) {
+    QuadRaster& q = g_quad_raster;
+    if (q.renderer != renderer) {
+        q.renderer = renderer;
+        q.scratch = nullptr;
+        q.scratch_w = q.scratch_h = 0;
+    }
+    return q.enabled && software_renderer(renderer) &&
+           SDL_RenderIsClipEnabled(renderer) == SDL_FALSE;
+}
+
+SDL_Texture* quad_scratch(int w, int h) {
+    QuadRaster& q = g_quad_raster;
+    if (q.scratch != nullptr && q.scratch_w >= w && q.scratch_h >= h) return q.scratch;
+    if (q.scratch != nullptr) SDL_DestroyTexture(q.scratch);
+    q.scratch_w = w > q.scratch_w ? w : q.scratch_w;
+    q.scratch_h = h > q.scratch_h ? h : q.scratch_h;
+    q.scratch = SDL_CreateTexture(q.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  q.scratch_w, q.scratch_h);
+    if (q.scratch == nullptr) {
+        q.scratch_w = q.scratch_h = 0;
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(q.scratch, SDL_BLENDMODE_NONE);
+    return q.scratch;
+}
+
+// floor(n / d) for one d used on many n: a multiply by the reciprocal, then
+// corrected to the exact quotient (a division costs more than the pixels of a row).
+struct FloorDiv {
+    int64_t d = 1;
+    double inv = 1.0;
+    explicit FloorDiv(int64_t den) : d(den), inv(1.0 / double(den)) {}
+    int64_t operator()(int64_t n) const {
+        int64_t q = int64_t(double(n) * inv);
+        while (q * d > n) --q;
+        while ((q + 1) * d <= n) ++q;
+        return q;
+    }
+};
+
+// floor(n / den) where n grows by a fixed step from pixel to pixel: the quotient
+// and remainder are carried instead of dividing at every pixel. Inside the
+// triangle n is never negative, so this is the truncated quotient SDL takes there.
+struct TexelStep {
+    FloorDiv div;
+    int64_t q = 0, r = 0, dq = 0, dr = 0;
+    TexelStep(int64_t step, int64_t den) : div(den), dq(div(step)), dr(step - dq * den) {}
+    void start(int64_t n) {
+        q = div(n);
+        r = n - q * div.d;
+    }
+    void next() {
+        // Without a branch: the carry comes at no predictable pixel.
+        r += dr;
+        const int64_t carry = r >= div.d;
+        q += dq + carry;
+        r -= div.d & -carry;
+    }
+};
+
+// Pixel k of a row lies inside an edge when w + k * step + bias >= 0.
+struct EdgeSpan {
+    int64_t step, bias;
+    FloorDiv div;
+    EdgeSpan(int64_t s, int64_t b) : step(s), bias(b), div(s < 0 ? -s : (s > 0 ? s : 1)) {}
+    // Narrows [*from, *to) to the pixels inside, for the row starting at w.
+    void clip(int64_t w, int64_t* from, int64_t* to) const {
+        if (step == 0) {
+            if (w + bias < 0) *to = *from;
+        } else if (step > 0) {
+            *from = std::max(*from, -div(w + bias));
+        } else {
+            *to = std::min(*to, div(w + bias) + 1);
+        }
+    }
+};
+
+// Each colour channel of `add` added to `dst`'s, at most 255; dst's alpha stays.
+uint32_t add_saturated(uint32_t dst, uint32_t add) {
+    const uint32_t r = std::min<uint32_t>(((dst >> 16) & 255) + ((add >> 16) & 255), 255);
+    const uint32_t g = std::min<uint32_t>(((dst >> 8) & 255) + ((add >> 8) & 255), 255);
+    const uint32_t b = std::min<uint32_t>((dst & 255) + (add & 255), 255);
+    return (dst & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+// Adds one triangle of the quad to the pixels read back from the screen, whose
+// top left is screen (ox, oy), `bw` x `bh` of them. `s` are the texel corners in
+// the cell padded by one column and row; `texels` is the cell itself, modulated.
+void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint32_t* texels,
+                     int cell_w, int cell_h, int ox, int oy, int bw, int bh) {
+    int64_t area = cross(d[0], d[1], d[2].x, d[2].y);
+    if (area == 0) return;
+    const bool clockwise = area > 0;
+    if (!clockwise) area = -area;
+
+    // The texel corners stop one short of their largest value, as SDL's do.
+    FixedPoint s[3] = {s_in[0], s_in[1], s_in[2]};
+    const int max_sx = std::max({s[0].x, s[1].x, s[2].x});
+    const int max_sy = std::max({s[0].y, s[1].y, s[2].y});
+    const bool wide = max_sx > std::min({s[0].x, s[1].x, s[2].x});
+    const bool tall = max_sy > std::min({s[0].y, s[1].y, s[2].y});
+    for (FixedPoint& p : s) {
+        if (wide && p.x == max_sx) p.x--;
+        if (tall && p.y == max_sy) p.y--;
+    }
+
+    // Pixels whose centres may lie inside, within the scratch area.
+    const int min_x = std::min({d[0].x, d[1].x, d[2].x}) >> 1;
+    const int min_y = std::min({d[0].y, d[1].y, d[2].y}) >> 1;
+    const int max_x = std::max({d[0].x, d[1].x, d[2].x}) >> 1;
+    const int max_y = std::max({d[0].y, d[1].y, d[2].y}) >> 1;
+    const int x0 = std::max(min_x, ox);
+    const int y0 = std::max(min_y, oy);
+    const int x1 = std::min(max_x, ox + bw);
+    const int y1 = std::min(max_y, oy + bh);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    const int sign = clockwise ? 1 : -1;
+    const int64_t step0 = int64_t(sign) * (d[1].y - d[2].y) * 2;
+    const int64_t step1 = int64_t(sign) * (d[2].y - d[0].y) * 2;
+    const int64_t step2 = int64_t(sign) * (d[0].y - d[1].y) * 2;
+    const EdgeSpan edge0(step0, top_left(d[1], d[2], clockwise) ? 0 : -1);
+    const EdgeSpan edge1(step1, top_left(d[2], d[0], clockwise) ? 0 : -1);
+    const EdgeSpan edge2(step2, top_left(d[0], d[1], clockwise) ? 0 : -1);
+    const int64_t s20x = s[0].x - s[2].x;
+    const int64_t s21x = s[1].x - s[2].x;
+    const int64_t s20y = s[0].y - s[2].y;
+    const int64_t s21y = s[1].y - s[2].y;
+    const int64_t base_x = int64_t(s[2].x) * area;
+    const int64_t base_y = int64_t(s[2].y) * area;
+    TexelStep tx(step0 * s20x + step1 * s21x, area);
+    TexelStep ty(step0 * s20y + step1 * s21y, area);
+    const int last_x = cell_w - 1;
+    const int last_y = cell_h - 1;
+
+    for (int y = y0; y < y1; ++y) {
+        const int64_t py = 2 * int64_t(y) + 1;
+        const int64_t px = 2 * int64_t(x0) + 1;
+        const int64_t w0 = sign * cross(d[1], d[2], px, py);
+        const int64_t w1 = sign * cross(d[2], d[0], px, py);
+        const int64_t w2 = sign * cross(d[0], d[1], px, py);
+        // The run of pixels inside, from the three edges.
+        int64_t from = 0;
+        int64_t to = x1 - x0;
+        edge0.clip(w0, &from, &to);
+        edge1.clip(w1, &from, &to);
+        edge2.clip(w2, &from, &to);
+        if (from >= to) continue;
+        tx.start((w0 + from * step0) * s20x + (w1 + from * step1) * s21x + base_x);
+        ty.start((w0 + from * step0) * s20y + (w1 + from * step1) * s21y + base_y);
+        uint32_t* out = &g_quad_raster.pixels[size_t(y - oy) * size_t(bw) + size_t(x0 - ox)];
+        for (int64_t k = from; k < to; ++k, tx.next(), ty.next()) {
+            // The padded cell repeats its last column and row.
+            const int cx = tx.q < last_x ? int(tx.q) : last_x;
+            const int cy = ty.q < last_y ? int(ty.q) : last_y;
+            out[k] = add_saturated(out[k], texels[size_t(cy) * size_t(cell_w) + size_t(cx)]);
+        }
+    }
+}
+
+// The cell's texels as SDL's triangles add them: each channel times the vertex
+// colour's, then times the alpha so got, each divided by 255 and truncated.
+const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SDL_Color c) {
+    QuadRaster& q = g_quad_raster;
+    const uint32_t color =
+        (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    if (q.handle == handle && q.trans == trans && q.color == color) return q.texels.data();
+    const uint32_t opaque = trans == 0 ? 0xFF000000u : 0u;
+    q.texels.resize(size_t(cell.w) * size_t(cell.h));
+    for (int y = 0; y < cell.h; ++y) {
+        for (int x = 0; x < cell.w; ++x) {
+            const uint32_t t = cell.argb[size_t(y) * size_t(cell.pitch) + size_t(x)] | opaque;
+            const uint32_t a = (t >> 24) * c.a / 255;
+            uint32_t r = ((t >> 16) & 255) * c.r / 255;
+            uint32_t g = ((t >> 8) & 255) * c.g / 255;
+            uint32_t b = (t & 255) * c.b / 255;
+            if (a < 255) {
+                r = r * a / 255;
+                g = g * a / 255;
+                b = b * a / 255;
+            }
+            q.texels[size_t(y) * size_t(cell.w) + size_t(x)] = (r << 16) | (g << 8) | b;
+        }
+    }
+    q.handle = handle;
+    q.trans = trans;
+    q.color = color;
+    return q.texels.data();
+}
+
+}  // namespace
+
+// Draws the quad (corners in order) when this path can, with the kit's result in
+// `result`. False leaves it to SDL.
+bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
+                          const int xs[4], const int ys[4], int trans, int* result) {
+    const PlatDrawState& st = plat_draw_state();
+    if (st.mode != GFX_BLEND_ADD || !quad_raster_ready(renderer)) return false;
+    if (cell.w > QUAD_RASTER_MAX_CELL || cell.h > QUAD_RASTER_MAX_CELL) return false;
+    for (int k = 0; k < 4; ++k) {
+        if (std::abs(xs[k]) > QUAD_RASTER_MAX_COORD || std::abs(ys[k]) > QUAD_RASTER_MAX_COORD)
+            return false;
+        // An edge along an axis may be part of a rectangle, which SDL copies instead.
+        const int n = (k + 1) % 4;
+        if (xs[k] == xs[n] || ys[k] == ys[n]) return false;
+    }
+    const int left = std::min({xs[0], xs[1], xs[2], xs[3]});
+    const int right = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const int top = std::min({ys[0], ys[1], ys[2], ys[3]});
+    const int bottom = std::max({ys[0], ys[1], ys[2], ys[3]});
+    if (right - left > QUAD_RASTER_MAX_SPAN || bottom - top > QUAD_RASTER_MAX_SPAN) return false;
+
+    FixedPoint d[4];
+    for (int k = 0; k < 4; ++k) d[k] = FixedPoint{xs[k] * 2, ys[k] * 2};
+    // Triangles turning opposite ways overlap, and SDL adds the overlap twice.
+    const int64_t first = cross(d[0], d[1], d[2].x, d[2].y);
+    const int64_t second = cross(d[0], d[2], d[3].x, d[3].y);
+    if ((first > 0 && second < 0) || (first < 0 && second > 0)) return false;
+
+    const int ox = std::max(left, 0);
+    const int oy = std::max(top, 0);
+    const int bw = std::min(right, int(GFX_SCREEN_W)) - ox;
+    const int bh = std::min(bottom, int(GFX_SCREEN_H)) - oy;
+    *result = 0;
+    if (bw <= 0 || bh <= 0) return true;
+    SDL_Texture* scratch = quad_scratch(bw, bh);
+    if (scratch == nullptr) return false;
+
+    // The screen under the quad is read, added to and copied back: SDL's additive
+    // copy takes several times longer than the three.
+    const SDL_Rect dst{ox, oy, bw, bh};
+    std::vector<uint32_t>& pixels = g_quad_raster.pixels;
+    pixels.resize(size_t(bw) * size_t(bh));
+    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), bw * 4) != 0)
+        return false;
+    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
+    const uint32_t* texels = modulated_cell(handle, cell, trans, c);
+    const int pw = cell.w + 1;
+    const int ph = cell.h + 1;
+    const FixedPoint tex[4] = {{0, 0}, {pw, 0}, {pw, ph}, {0, ph}};
+    const FixedPoint da[3] = {d[0], d[1], d[2]};
+    const FixedPoint sa[3] = {tex[0], tex[1], tex[2]};
+    const FixedPoint db[3] = {d[0], d[2], d[3]};
+    const FixedPoint sb[3] = {tex[0], tex[2], tex[3]};
+    raster_triangle(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
+    raster_triangle(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
+
+    const SDL_Rect area{0, 0, bw, bh};
+    if (SDL_UpdateTexture(scratch, &area, pixels.data(), bw * 4) != 0) return false;
+    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    return true;
+}
+
+void quad_raster_shutdown() {
+    if (g_quad_raster.scratch != nullptr) SDL_DestroyTexture(g_quad_raster.scratch);
+    const bool raster = g_quad_raster.enabled;
+    g_quad_raster = QuadRaster{};
+    g_quad_raster.enabled = raster;
+}
+
+void plat_set_quad_raster(bool enabled) {
+    g_quad_raster.enabled = enabled;
+}

@@ -1,0 +1,16 @@
+// Our own rasterizer for turned quads in additive mode on the software renderer,
+// pixel for pixel the same as SDL's triangles and far cheaper. Used by gfx.cpp.
+#pragma once
+
+#include "platform/soft_shortcut.h"
+
+struct SDL_Renderer;
+
+// Draws the quad of image `handle` (corners in order) under the current drawing
+// state when this path can, with the kit's result in `result`. False leaves it to SDL.
+bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
+                          const int xs[4], const int ys[4], int trans, int* result);
+
+// Frees the scratch texture and forgets the cell last drawn, when the window goes;
+// whether the rasterizer is on stays.
+void quad_raster_shutdown();

@@ -1,0 +1,31 @@
+// Which renderer is SDL's software one, asked once per renderer.
+#include "platform/soft_shortcut.h"
+
+#include <SDL.h>
+
+namespace {
+
+// The renderer asked about last, and whether it is the software one.
+struct RendererKind {
+    SDL_Renderer* renderer = nullptr;
+    bool software = false;
+};
+
+RendererKind g_renderer_kind;
+
+}  // namespace
+
+bool software_renderer(SDL_Renderer* renderer) {
+    RendererKind& k = g_renderer_kind;
+    if (renderer != k.renderer) {
+        k.renderer = renderer;
+        SDL_RendererInfo info{};
+        k.software =
+            SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
+    return k.software;
+}
+
+void forget_renderer_kind() {
+    g_renderer_kind = RendererKind{};
+}
