@@ -6,6 +6,7 @@
 
 #include "pixel_test_util.h"
 #include "shell/assets.h"
+#include "sound_fixtures.h"
 
 namespace {
 
@@ -283,6 +284,35 @@ TEST_F(AssetsLoad, EveryImageLandsInItsSlotInTheGivenOrder) {
     if (g_sounds[SOUND_SPARE] > 0) {
         EXPECT_NE(g_sounds[SOUND_SPARE], g_sounds[SOUND_EXTRA_LIFE]);
         EXPECT_NE(g_sounds[SOUND_CONTACT], g_sounds[SOUND_HIT]);
+    }
+}
+
+// Each effect file with a length of its own, so that a slot's length tells its file.
+TEST_F(AssetsLoad, EverySoundSlotHoldsItsFile) {
+    const char8_t* const slot_files[SOUND_COUNT] = {
+        u8"SE/1up.wav",   u8"SE/落下.wav",   u8"SE/Cancel.wav",   u8"SE/Select.wav",
+        u8"SE/Enter.wav", u8"SE/Damage.wav", u8"SE/確定音.wav",   u8"SE/フィニッシュ.wav",
+        u8"SE/1up.wav",   u8"SE/無敵.wav",   u8"SE/戦闘終了.wav", u8"SE/爆発.wav",
+        u8"SE/刺す.wav",  u8"SE/Damage.wav",
+    };
+    const int files = int(sizeof ASSETS_SOUND_FILES / sizeof ASSETS_SOUND_FILES[0]);
+    auto frames_of = [&](const char8_t* file) {
+        for (int i = 0; i < files; ++i) {
+            if (std::u8string_view(ASSETS_SOUND_FILES[i]) == file) return 100 * (i + 1);
+        }
+        ADD_FAILURE() << "no such sound file";
+        return -1;
+    };
+    std::filesystem::create_directories("SE");
+    for (const char8_t* file : ASSETS_SOUND_FILES) {
+        const std::string path = std::filesystem::path(file).string();
+        ASSERT_TRUE(
+            sound_fixtures::write_file(path, sound_fixtures::constant_wav(frames_of(file), 1000)));
+    }
+    load_assets();
+    for (int slot = 0; slot < SOUND_COUNT; ++slot) {
+        EXPECT_EQ(kit_test_sound_frames(g_sounds[slot]), frames_of(slot_files[slot]))
+            << "sound slot " << slot;
     }
 }
 
