@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "asset_tables_test_util.h"
 #include "pixel_test_util.h"
 #include "shell/assets.h"
 #include "sound_fixtures.h"
@@ -107,23 +108,6 @@ int index_of(const char8_t* path) {
     return -1;
 }
 
-void clear_tables() {
-    std::memset(g_weapon_images, 0, sizeof g_weapon_images);
-    std::memset(g_enemy_images, 0, sizeof g_enemy_images);
-    std::memset(g_tile_images, 0, sizeof g_tile_images);
-    std::memset(g_background_images, 0, sizeof g_background_images);
-    std::memset(g_effect_images, 0, sizeof g_effect_images);
-    std::memset(g_card_images, 0, sizeof g_card_images);
-    std::memset(g_logo_images, 0, sizeof g_logo_images);
-    std::memset(g_character_frames, 0, sizeof g_character_frames);
-    std::memset(g_portrait_images, 0, sizeof g_portrait_images);
-    std::memset(g_tag_images, 0, sizeof g_tag_images);
-    std::memset(g_item_images, 0, sizeof g_item_images);
-    std::memset(g_sounds, 0, sizeof g_sounds);
-    g_jump_pad_image = g_area_frame_image = g_spawn_glow_image = g_explosion_image = 0;
-    g_title_background = g_panel_image = g_white_image = g_item_bubble_image = g_arrow_image = 0;
-}
-
 // A short 16-bit mono PCM WAV.
 void write_wav(const std::string& path) {
     const uint8_t wav[] = {'R', 'I', 'F',  'F',  44, 0, 0, 0, 'W', 'A', 'V', 'E',  'f',
@@ -137,14 +121,14 @@ class AssetsLoad : public pixel_test::ScreenTest {
    protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        clear_tables();
+        clear_asset_tables();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);
         ScreenTest::TearDown();
-        clear_tables();
+        clear_asset_tables();
     }
     void write_every_file() {
         for (int i = 0; i < ASSETS_FILES; ++i) {

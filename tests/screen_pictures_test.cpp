@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_tables_test_util.h"
 #include "menu_test_input.h"
 #include "pixel_test_util.h"
 #include "shell/assets.h"
@@ -46,28 +47,18 @@ std::string hex(uint32_t c) {
     return buf;
 }
 
-void clear_screen_images() {
-    std::memset(g_weapon_images, 0, sizeof g_weapon_images);
-    std::memset(g_card_images, 0, sizeof g_card_images);
-    std::memset(g_logo_images, 0, sizeof g_logo_images);
-    std::memset(g_character_frames, 0, sizeof g_character_frames);
-    std::memset(g_item_images, 0, sizeof g_item_images);
-    g_title_background = g_white_image = g_panel_image = 0;
-    g_jump_pad_image = g_item_bubble_image = 0;
-}
-
 class ScreenPictures : public pixel_test::ScreenTest {
    protected:
     void SetUp() override {
         ScreenTest::SetUp();
         reset_menu_state();
-        clear_screen_images();
+        clear_asset_tables();
         text_set_font_name("HGｺﾞｼｯｸM", -1);
         text_set_font_height(20);
     }
     void TearDown() override {
         ScreenTest::TearDown();
-        clear_screen_images();
+        clear_asset_tables();
     }
     // A w x h image of one opaque colour.
     int solid(int w, int h, uint32_t color) {
