@@ -20,11 +20,17 @@ struct Heard {
     int slot;
 };
 
+// The effect slots by name, for the failure messages.
+const char* const SOUND_NAMES[SOUND_COUNT] = {
+    "spare",  "fall",       "cancel",     "select",      "enter",     "contact", "confirm",
+    "finish", "extra life", "invincible", "battle over", "explosion", "stab",    "hit"};
+
 std::string describe(const std::vector<Heard>& heard) {
     std::string s;
     for (const Heard& h : heard) {
         s += h.action == KIT_TEST_SOUND_PLAYED ? " play " : " stop ";
-        s += std::to_string(h.slot);
+        s += h.slot >= 0 ? SOUND_NAMES[h.slot] : "another sound";
+        s += ";";
     }
     return s.empty() ? " nothing" : s;
 }
