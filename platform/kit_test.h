@@ -50,3 +50,19 @@ int kit_test_sound_position(int handle);        // frame of its newest voice, -1
 int kit_test_sound_load_memory(const void* data, size_t size, int voices);
 // Bytes the last load allocated for decoded samples (0 when it refused the file first).
 size_t kit_test_sound_last_decode_allocation();
+
+// The sound log: what the game played and stopped, in call order. It records every
+// snd_play and snd_stop that named a live sound, while it is on; it starts off.
+constexpr int KIT_TEST_SOUND_PLAYED = 1;
+constexpr int KIT_TEST_SOUND_STOPPED = 2;
+struct KitTestSoundEvent {
+    int action;  // KIT_TEST_SOUND_PLAYED or KIT_TEST_SOUND_STOPPED; 0 for no entry
+    int handle;
+    int mode;  // the play mode (1 once in the background, 3 looping); 0 for a stop
+};
+// Empties the log and turns it on, or off.
+void kit_test_sound_log_start();
+void kit_test_sound_log_stop();
+int kit_test_sound_log_count();
+// Entry i, the oldest first; action 0 when there is no such entry.
+KitTestSoundEvent kit_test_sound_log_entry(int i);

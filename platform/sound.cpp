@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/kit.h"
@@ -61,6 +62,14 @@ bool s_started = false;
 bool s_audio_subsystem = false;
 SDL_AudioDeviceID s_device = 0;
 bool s_test_hold = false;
+
+// The tests' record of what was played and stopped (main thread only).
+bool s_log_on = false;
+std::vector<KitTestSoundEvent> s_log;
+
+void log_sound(int action, int handle, int mode) {
+    if (s_log_on) s_log.push_back({action, handle, mode});
+}
 
 // The device lock, held for short changes of the voice pool.
 class DeviceLock {
@@ -300,6 +309,7 @@ int snd_play(int handle, int mode, int from_start) {
     target->looping = mode == SND_PLAY_LOOP;
     target->serial = ++s_serial;
     target->active = true;
+    log_sound(KIT_TEST_SOUND_PLAYED, handle, mode);
     return 0;
 }
 
@@ -318,6 +328,7 @@ int snd_set_loop_start_ms(int ms, int handle) {
 int snd_stop(int handle) {
     const int slot = slot_of(handle);
     if (slot == 0) return -1;
+    log_sound(KIT_TEST_SOUND_STOPPED, handle, 0);
     DeviceLock lock;
     silence_slot(slot);
     return 0;
@@ -406,4 +417,22 @@ int kit_test_sound_load_memory(const void* data, size_t size, int voices) {
 
 size_t kit_test_sound_last_decode_allocation() {
     return snd::last_decode_allocation();
+}
+
+void kit_test_sound_log_start() {
+    s_log.clear();
+    s_log_on = true;
+}
+
+void kit_test_sound_log_stop() {
+    s_log_on = false;
+}
+
+int kit_test_sound_log_count() {
+    return int(s_log.size());
+}
+
+KitTestSoundEvent kit_test_sound_log_entry(int i) {
+    if (i < 0 || i >= int(s_log.size())) return {0, 0, 0};
+    return s_log[size_t(i)];
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "asset_tables_test_util.h"
 #include "pixel_test_util.h"
 #include "shell/assets.h"
+#include "sound_fixtures.h"
 
 namespace {
 
@@ -106,23 +108,6 @@ int index_of(const char8_t* path) {
     return -1;
 }
 
-void clear_tables() {
-    std::memset(g_weapon_images, 0, sizeof g_weapon_images);
-    std::memset(g_enemy_images, 0, sizeof g_enemy_images);
-    std::memset(g_tile_images, 0, sizeof g_tile_images);
-    std::memset(g_background_images, 0, sizeof g_background_images);
-    std::memset(g_effect_images, 0, sizeof g_effect_images);
-    std::memset(g_card_images, 0, sizeof g_card_images);
-    std::memset(g_logo_images, 0, sizeof g_logo_images);
-    std::memset(g_character_frames, 0, sizeof g_character_frames);
-    std::memset(g_portrait_images, 0, sizeof g_portrait_images);
-    std::memset(g_tag_images, 0, sizeof g_tag_images);
-    std::memset(g_item_images, 0, sizeof g_item_images);
-    std::memset(g_sounds, 0, sizeof g_sounds);
-    g_jump_pad_image = g_area_frame_image = g_spawn_glow_image = g_explosion_image = 0;
-    g_title_background = g_panel_image = g_white_image = g_item_bubble_image = g_arrow_image = 0;
-}
-
 // A short 16-bit mono PCM WAV.
 void write_wav(const std::string& path) {
     const uint8_t wav[] = {'R', 'I', 'F',  'F',  44, 0, 0, 0, 'W', 'A', 'V', 'E',  'f',
@@ -136,14 +121,14 @@ class AssetsLoad : public pixel_test::ScreenTest {
    protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        clear_tables();
+        clear_asset_tables();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);
         ScreenTest::TearDown();
-        clear_tables();
+        clear_asset_tables();
     }
     void write_every_file() {
         for (int i = 0; i < ASSETS_FILES; ++i) {
@@ -283,6 +268,35 @@ TEST_F(AssetsLoad, EveryImageLandsInItsSlotInTheGivenOrder) {
     if (g_sounds[SOUND_SPARE] > 0) {
         EXPECT_NE(g_sounds[SOUND_SPARE], g_sounds[SOUND_EXTRA_LIFE]);
         EXPECT_NE(g_sounds[SOUND_CONTACT], g_sounds[SOUND_HIT]);
+    }
+}
+
+// Each effect file with a length of its own, so that a slot's length tells its file.
+TEST_F(AssetsLoad, EverySoundSlotHoldsItsFile) {
+    const char8_t* const slot_files[SOUND_COUNT] = {
+        u8"SE/1up.wav",   u8"SE/落下.wav",   u8"SE/Cancel.wav",   u8"SE/Select.wav",
+        u8"SE/Enter.wav", u8"SE/Damage.wav", u8"SE/確定音.wav",   u8"SE/フィニッシュ.wav",
+        u8"SE/1up.wav",   u8"SE/無敵.wav",   u8"SE/戦闘終了.wav", u8"SE/爆発.wav",
+        u8"SE/刺す.wav",  u8"SE/Damage.wav",
+    };
+    const int files = int(sizeof ASSETS_SOUND_FILES / sizeof ASSETS_SOUND_FILES[0]);
+    auto frames_of = [&](const char8_t* file) {
+        for (int i = 0; i < files; ++i) {
+            if (std::u8string_view(ASSETS_SOUND_FILES[i]) == file) return 100 * (i + 1);
+        }
+        ADD_FAILURE() << "no such sound file";
+        return -1;
+    };
+    std::filesystem::create_directories("SE");
+    for (const char8_t* file : ASSETS_SOUND_FILES) {
+        const std::string path = std::filesystem::path(file).string();
+        ASSERT_TRUE(
+            sound_fixtures::write_file(path, sound_fixtures::constant_wav(frames_of(file), 1000)));
+    }
+    load_assets();
+    for (int slot = 0; slot < SOUND_COUNT; ++slot) {
+        EXPECT_EQ(kit_test_sound_frames(g_sounds[slot]), frames_of(slot_files[slot]))
+            << "sound slot " << slot;
     }
 }
 

@@ -14,10 +14,10 @@ class FlowPress : public ::testing::Test {
         g_title_phase = 1;
     }
     void frame() {
-        input.count_frame();
+        input.poll();
         dispatch_scene();
     }
-    HeldInput input;
+    KitInput input;
 };
 
 // Pad 1's button 2 decides on the title and is player 1's join on the entry screen.

@@ -12,7 +12,7 @@ namespace {
 class MenuInput : public ::testing::Test {
    protected:
     void SetUp() override { reset_menu_state(); }
-    HeldInput input;
+    KitInput input;
 };
 
 struct SourceCase {
@@ -47,11 +47,11 @@ TEST_F(MenuInput, PressActsInItsFirstFrameOnly) {
         } else {
             input.pad(c.pad, c.slot);
         }
-        input.count_frame();
+        input.poll();
         EXPECT_EQ(menu_decide(), c.decide);
         EXPECT_EQ(menu_back(), c.back);
         EXPECT_EQ(menu_extra(), c.extra);
-        input.count_frame();  // still held: no longer a press
+        input.poll();  // still held: no longer a press
         EXPECT_FALSE(menu_decide());
         EXPECT_FALSE(menu_back());
         EXPECT_FALSE(menu_extra());
@@ -70,12 +70,19 @@ TEST_F(MenuInput, DirectionsFromKeysAndAnyPad) {
                           {KEY_LEFT, PAD_LEFT, menu_left_held}};
     for (const Case& c : cases) {
         reset_menu_state();
+        input.release_all();
+        input.poll();
         EXPECT_FALSE(c.held());
-        g_key_frames[c.key] = 37;  // held for a while still counts
+        input.key(c.key);
+        for (int f = 0; f < 37; ++f) input.poll();  // held for a while still counts
         EXPECT_TRUE(c.held());
-        g_key_frames[c.key] = 0;
-        g_pad_frames[2][c.slot] = 1;
+        input.key(c.key, false);
+        input.pad(2, c.slot);
+        input.poll();
         EXPECT_TRUE(c.held());
+        input.pad(2, c.slot, false);
+        input.poll();
+        EXPECT_FALSE(c.held());
     }
 }
 

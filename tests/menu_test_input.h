@@ -1,30 +1,46 @@
-// Frame-by-frame input for the screen tests: inputs held down across frames,
-// counted into the held-frame counters the way the frame loop counts them.
+// Frame-by-frame input for the screen tests, through the game's own counting: keys and
+// pad inputs are held down in the kit's injected input state, and each frame the
+// counters are updated by the frame loop's own poll of the keyboard and the pads.
 #pragma once
 
 #include <cstring>
 
 #include "battle/records.h"
+#include "platform/kit_test.h"
 #include "shell/counters.h"
 
-struct HeldInput {
-    bool keys[KEY_CODE_COUNT] = {};
-    bool pads[PAD_COUNT][PAD_SLOT_COUNT] = {};
-
-    void key(int code, bool down = true) { keys[code] = down; }
-    void pad(int pad_index, int slot, bool down = true) { pads[pad_index][slot] = down; }
-    void release_all() { *this = HeldInput{}; }
-
-    // Counts one frame: held inputs go up by one, released ones to 0.
-    void count_frame() const {
-        for (int k = 0; k < KEY_CODE_COUNT; ++k)
-            g_key_frames[k] = keys[k] ? g_key_frames[k] + 1 : 0;
-        for (int p = 0; p < PAD_COUNT; ++p) {
-            for (int s = 0; s < PAD_SLOT_COUNT; ++s) {
-                g_pad_frames[p][s] = pads[p][s] ? g_pad_frames[p][s] + 1 : 0;
-            }
-        }
+class KitInput {
+   public:
+    KitInput() {
+        kit_test_use_injected_input(true);
+        kit_test_clear_input();
     }
+    ~KitInput() {
+        kit_test_clear_input();
+        kit_test_use_injected_input(false);
+    }
+    KitInput(const KitInput&) = delete;
+    KitInput& operator=(const KitInput&) = delete;
+
+    void key(int code, bool down = true) { kit_test_set_key(code, down); }
+    // pad_index 0-3 (pads 1-4); slot as the counters number them.
+    void pad(int pad_index, int slot, bool down = true) {
+        int& state = pad_states_[pad_index];
+        state = down ? state | PAD_SLOT_BITS[slot] : state & ~PAD_SLOT_BITS[slot];
+        kit_test_set_pad(pad_index + 1, state);
+    }
+    void release_all() {
+        kit_test_clear_input();
+        for (int& state : pad_states_) state = 0;
+    }
+    // The start of a frame: the counters take in what is held now.
+    void poll() const {
+        poll_keyboard();
+        poll_pads();
+    }
+
+   private:
+    int pad_states_[PAD_COUNT] = {};
 };
 
 // Start-of-run state with every counter up.

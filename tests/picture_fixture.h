@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_tables_test_util.h"
 #include "battle/records.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -68,7 +69,7 @@ class PictureTest : public ::testing::Test {
         gfx_set_blend_mode(GFX_BLEND_NONE, 0);
         gfx_set_tint(255, 255, 255);
         reset_game_state();
-        clear_image_tables();
+        clear_asset_tables();
         // A battle with nobody in it, on a stage without effects.
         for (Player& p : g_players) p.lives = -1;
         for (Weapon& w : g_weapons) w.boom_frame = -1000;
@@ -86,19 +87,6 @@ class PictureTest : public ::testing::Test {
             kit_test_save_back_buffer_png(path.c_str());
         }
         sys_end();
-    }
-
-    static void clear_image_tables() {
-        std::memset(g_weapon_images, 0, sizeof g_weapon_images);
-        std::memset(g_enemy_images, 0, sizeof g_enemy_images);
-        std::memset(g_tile_images, 0, sizeof g_tile_images);
-        std::memset(g_background_images, 0, sizeof g_background_images);
-        std::memset(g_effect_images, 0, sizeof g_effect_images);
-        std::memset(g_character_frames, 0, sizeof g_character_frames);
-        std::memset(g_tag_images, 0, sizeof g_tag_images);
-        std::memset(g_item_images, 0, sizeof g_item_images);
-        g_jump_pad_image = g_area_frame_image = g_spawn_glow_image = g_explosion_image = 0;
-        g_white_image = g_item_bubble_image = g_arrow_image = 0;
     }
 
     // A w x h image of one opaque colour (0xRRGGBB).

@@ -13,7 +13,7 @@ class ScreenEntry : public ::testing::Test {
         g_scene = SCENE_ENTRY;
     }
     void frame() {
-        input.count_frame();
+        input.poll();
         entry_scene();
     }
     // One frame with these inputs pressed, then a frame with everything let go.
@@ -23,7 +23,7 @@ class ScreenEntry : public ::testing::Test {
         frame();
     }
     void join(int player) { g_players[player].in_play = 1; }
-    HeldInput input;
+    KitInput input;
 };
 
 struct JoinCase {

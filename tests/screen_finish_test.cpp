@@ -14,14 +14,14 @@ class ScreenFinish : public ::testing::Test {
         g_scene = SCENE_FINISH;
     }
     void frame() {
-        input.count_frame();
+        input.poll();
         finish_scene();
     }
     void set_lives(int a, int b, int c, int d) {
         int lives[4] = {a, b, c, d};
         for (int i = 0; i < 4; ++i) g_players[i].lives = lives[i];
     }
-    HeldInput input;
+    KitInput input;
 };
 
 struct WinnerCase {
@@ -49,8 +49,8 @@ TEST_F(ScreenFinish, WinnerRule) {
 
 TEST_F(ScreenFinish, DecideHeldFromTheBattleDoesNotLeave) {
     set_lives(2, -1, -1, -1);
-    g_key_frames[KEY_SPACE] = 40;
     input.key(KEY_SPACE);
+    for (int f = 0; f < 40; ++f) input.poll();  // held through the battle's last frames
     for (int f = 0; f < 5; ++f) frame();
     EXPECT_EQ(g_scene, SCENE_FINISH);
     input.release_all();

@@ -11,10 +11,10 @@ class ScreenHelp : public ::testing::Test {
    protected:
     void SetUp() override { reset_menu_state(); }
     void frame() {
-        input.count_frame();
+        input.poll();
         dispatch_scene();
     }
-    HeldInput input;
+    KitInput input;
 };
 
 TEST_F(ScreenHelp, DecideTurnsThePages) {
@@ -50,7 +50,7 @@ TEST_F(ScreenHelp, EscWinsOverDecide) {
         g_scene = scene;
         input.key(KEY_SPACE);
         input.key(KEY_ESC);
-        input.count_frame();
+        input.poll();
         dispatch_scene();
         EXPECT_EQ(g_scene, SCENE_QUIT);
         input.release_all();

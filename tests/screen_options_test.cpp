@@ -16,10 +16,10 @@ class ScreenOptions : public ::testing::Test {
         g_option_cursor = 0;
     }
     void frame() {
-        input.count_frame();
+        input.poll();
         options_scene();
     }
-    HeldInput input;
+    KitInput input;
 };
 
 struct ChangeCase {

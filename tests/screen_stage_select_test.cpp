@@ -20,10 +20,10 @@ class ScreenStageSelect : public ::testing::Test {
         game_set_rand_state(12345);
     }
     void frame() {
-        input.count_frame();
+        input.poll();
         stage_select_scene();
     }
-    HeldInput input;
+    KitInput input;
     StageDir stage_dir;
 };
 

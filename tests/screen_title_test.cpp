@@ -10,10 +10,10 @@ class ScreenTitle : public ::testing::Test {
    protected:
     void SetUp() override { reset_menu_state(); }
     void frame() {
-        input.count_frame();
+        input.poll();
         title_scene();
     }
-    HeldInput input;
+    KitInput input;
 };
 
 TEST_F(ScreenTitle, FlashLastsOneHundredFramesThenTheWalkerStartsOffScreen) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "battle/records.h"
@@ -171,6 +172,26 @@ TEST_F(ShellFrameLoop, ClosingTheWindowEndsBeforeAnotherSceneRuns) {
 TEST_F(ShellFrameLoop, StartUpFillsTheBattleTuneLoopStarts) {
     const int32_t expected[STAGE_COUNT] = {0, 23800, 6300, 5233, 11000, 5570, 0, 0, 12085};
     for (int i = 0; i < STAGE_COUNT; ++i) EXPECT_EQ(g_music_loop_ms[i], expected[i]) << i;
+}
+
+// Start-up sets the font every text of the game is drawn in: its face at a height of 20.
+TEST_F(ShellFrameLoop, StartUpSetsTheFontHeightToTwenty) {
+    auto drawn = [] {
+        gfx_clear_screen();
+        text_draw_format(10, 10, gfx_make_color(255, 255, 255), "ゲーム説明 GAME FINISH");
+        std::vector<uint32_t> pixels(size_t(GFX_SCREEN_W) * GFX_SCREEN_H);
+        EXPECT_TRUE(kit_test_read_back_buffer(pixels.data()));
+        return pixels;
+    };
+    const std::vector<uint32_t> after_start = drawn();
+    EXPECT_TRUE(std::any_of(after_start.begin(), after_start.end(),
+                            [](uint32_t p) { return (p & 0xFFFFFFu) != 0; }));
+    text_set_font_name("HGｺﾞｼｯｸM", -1);
+    text_set_font_height(20);
+    EXPECT_TRUE(drawn() == after_start);
+    text_set_font_height(16);
+    EXPECT_FALSE(drawn() == after_start);  // the height shows in the picture
+    text_set_font_height(20);
 }
 
 // The start-up question decides the window: No gives a resizable 640 x 480 window,

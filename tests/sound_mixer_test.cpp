@@ -246,6 +246,42 @@ TEST_F(SoundTest, MinusOneZeroAndUnknownHandlesDoNothing) {
     EXPECT_EQ(kit_test_sound_loop_frame(h), 0);
 }
 
+// The log the screen tests read: each play with its mode and each stop of a live
+// sound, in call order; calls that name nothing and plays in other modes are not in it.
+TEST_F(SoundTest, SoundLogRecordsWhatWasPlayedAndStopped) {
+    const int a = load(constant_wav(100, 1000));
+    const int b = load(constant_wav(100, 2000));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    snd_play(a, SND_PLAY_BACKGROUND, 1);  // before the log is on
+    kit_test_sound_log_start();
+    snd_play(b, SND_PLAY_LOOP, 1);
+    snd_stop(a);
+    snd_play(a, SND_PLAY_BACKGROUND, 1);
+    snd_play(0, SND_PLAY_BACKGROUND, 1);
+    snd_play(a, 2, 1);
+    snd_stop(-1);
+    snd_delete(b, 0);
+    snd_stop(b);  // freed
+    kit_test_sound_log_stop();
+    snd_play(a, SND_PLAY_BACKGROUND, 1);  // after it
+    const KitTestSoundEvent expected[] = {{KIT_TEST_SOUND_PLAYED, b, SND_PLAY_LOOP},
+                                          {KIT_TEST_SOUND_STOPPED, a, 0},
+                                          {KIT_TEST_SOUND_PLAYED, a, SND_PLAY_BACKGROUND}};
+    ASSERT_EQ(kit_test_sound_log_count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const KitTestSoundEvent e = kit_test_sound_log_entry(i);
+        EXPECT_EQ(e.action, expected[i].action) << i;
+        EXPECT_EQ(e.handle, expected[i].handle) << i;
+        EXPECT_EQ(e.mode, expected[i].mode) << i;
+    }
+    EXPECT_EQ(kit_test_sound_log_entry(3).action, 0);
+    EXPECT_EQ(kit_test_sound_log_entry(-1).action, 0);
+    kit_test_sound_log_start();  // starting again empties it
+    EXPECT_EQ(kit_test_sound_log_count(), 0);
+    kit_test_sound_log_stop();
+}
+
 TEST_F(SoundTest, OnlyModesOneAndThreePlay) {
     const int h = load(constant_wav(100, 1000));
     ASSERT_GT(h, 0);
