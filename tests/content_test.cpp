@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -471,6 +472,94 @@ TEST(Stages, TurningGravityHasCeilingsToStandOn) {
         }
     EXPECT_GE(ceilings, 20);
     EXPECT_GE(floors, 20);
+}
+
+// The cells a player can get to from where he reappears, as a point that moves through
+// every cell that is not a block (his body and his jumps only ever reach fewer). Across a
+// screen side he wraps in a row whose wrap columns are free: those copy the edge cells
+// and are blocks when either edge cell is one.
+using Reach = std::array<std::array<bool, 20>, 15>;
+
+Reach reachable_cells(const Stage& st, int respawn_y) {
+    Reach seen{};
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int r, int c) {
+        if (r < 0 || r >= 15 || st.block(r, c) || seen[r][c]) return;
+        seen[r][c] = true;
+        todo.push_back({r, c});
+    };
+    visit(respawn_y / 32, 320 / 32);
+    while (!todo.empty()) {
+        auto [r, c] = todo.back();
+        todo.pop_back();
+        visit(r - 1, c);
+        visit(r + 1, c);
+        bool wrap_free = !st.block(r, 0) && !st.block(r, 19);
+        if (c > 0) visit(r, c - 1);
+        if (c < 19) visit(r, c + 1);
+        if (c == 0 && wrap_free) visit(r, 19);
+        if (c == 19 && wrap_free) visit(r, 0);
+    }
+    return seen;
+}
+
+// With the gravity turned over a player falls up his column: from every cell he can get
+// to, the way up must end under a block, or he leaves through the top and never comes back
+// (falling out is only ever looked for at the bottom). Returns the first such cell.
+bool top_is_closed(const Stage& st, int respawn_y, int& open_r, int& open_c) {
+    Reach reach = reachable_cells(st, respawn_y);
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 20; ++c) {
+            if (!reach[r][c]) continue;
+            bool ceiling = false;
+            for (int up = r - 1; up >= 0 && !ceiling; --up) ceiling = st.block(up, c);
+            if (!ceiling) {
+                open_r = r;
+                open_c = c;
+                return false;
+            }
+        }
+    return true;
+}
+
+TEST(Stages, ClosedTopRuleItself) {
+    // A room with a floor in row 14 and a ceiling in row 0, reappearing in row 5.
+    auto room = [] {
+        Stage st;
+        for (int c = 0; c < 20; ++c) st.cell[0][c] = st.cell[14][c] = 1;
+        return st;
+    };
+    int r = -1, c = -1;
+    Stage closed = room();
+    EXPECT_TRUE(top_is_closed(closed, 160, r, c));
+    // One gap in the ceiling, anywhere, is a way out.
+    Stage gap = room();
+    gap.cell[0][15] = 0;
+    EXPECT_FALSE(top_is_closed(gap, 160, r, c));
+    EXPECT_EQ(c, 15);
+    // A gap that nobody can get to is none: a box round columns 14-16 of rows 0-3.
+    Stage boxed = gap;
+    for (int k = 1; k <= 3; ++k) boxed.cell[k][13] = boxed.cell[k][17] = 1;
+    for (int k = 13; k <= 17; ++k) boxed.cell[4][k] = 1;
+    EXPECT_TRUE(top_is_closed(boxed, 160, r, c));
+    // A box open only at a screen side, with a gap at the other side: the wrap leads there.
+    Stage wrapped = room();
+    wrapped.cell[0][0] = 0;
+    for (int k = 1; k <= 3; ++k) wrapped.cell[k][1] = 1;
+    for (int k = 0; k <= 1; ++k) wrapped.cell[4][k] = 1;
+    EXPECT_FALSE(top_is_closed(wrapped, 160, r, c));
+    EXPECT_EQ(c, 0);
+    // ...unless the other side's edge cell in that row is a block, which closes the wrap.
+    for (int k = 1; k <= 3; ++k) wrapped.cell[k][19] = 1;
+    EXPECT_TRUE(top_is_closed(wrapped, 160, r, c));
+}
+
+TEST(Stages, TurningGravityLosesNobodyThroughTheTop) {
+    Stage st = stage(3);
+    ASSERT_TRUE(st.ok);
+    int r = -1, c = -1;
+    EXPECT_TRUE(top_is_closed(st, 160, r, c)) << u8s(kStageNames[3]) << ": a player in row " << r
+                                              << " column " << c << " falls up out of the screen";
 }
 
 TEST(Stages, SwappingStageHasBothScoreAreas) {
