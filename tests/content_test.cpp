@@ -562,6 +562,126 @@ TEST(Stages, TurningGravityLosesNobodyThroughTheTop) {
                                               << " column " << c << " falls up out of the screen";
 }
 
+// ---- what lies under the remaining time ------------------------------------------------
+
+// The remaining time is white text in the 20-pixel default font: "残り時間" from (290, 40)
+// and the minutes and seconds (at most "10:00") from (320, 55). Each line's box, with a
+// pixel or two to spare.
+struct Box {
+    int x0, y0, x1, y1;  // x1 and y1 excluded
+};
+constexpr Box kClockLines[2] = {{288, 38, 372, 63}, {318, 53, 372, 78}};
+
+bool in_clock(int x, int y) {
+    for (const Box& b : kClockLines)
+        if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;
+    return false;
+}
+
+// WCAG relative luminance of an sRGB colour with channels 0-1.
+double luminance(double r, double g, double b) {
+    auto lin = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double contrast_with_white(double lum) {
+    return 1.05 / (lum + 0.05);
+}
+
+// The block image the game draws for a stage.
+Png block_png(int s) {
+    if (s == 0) return read_png(u8s(u8"画像/仕掛け/花足場.png"));
+    if (s == 7) return read_png(u8s(u8"画像/仕掛け/machine_chip.png"));
+    if (s == 8) return read_png(u8s(u8"画像/仕掛け/ブロック.png"));
+    Png sheet = read_png(u8s(u8"画像/set1.png"));
+    Png cell;
+    cell.ok = sheet.ok;
+    cell.w = cell.h = 32;
+    cell.rgba.resize(32 * 32 * 4);
+    int col = s == 4 ? 7 : s;
+    for (int y = 0; y < 32 && sheet.ok; ++y)
+        std::memcpy(&cell.rgba[size_t(y) * 32 * 4],
+                    &sheet.rgba[(size_t(y) * sheet.w + col * 32) * 4], 32 * 4);
+    return cell;
+}
+
+// The lowest contrast between the clock's white and what the battle draws under it: the
+// background at its tint (90, or the full light of stage 7), then the blocks, jump pads and
+// score areas of the stage file, each pixel as the game blends it. Lying weapons are kept
+// away by the next test.
+double worst_clock_contrast(int s, const Stage& st, int& worst_x, int& worst_y) {
+    Png bg = read_png(u8s(u8"画像/背景/背景") + std::to_string(s) + ".png");
+    Png block = block_png(s), pad = read_png(u8s(u8"画像/仕掛け/ジャンプ台.png")),
+        frame = read_png(u8s(u8"画像/仕掛け/回復エリア枠.png"));
+    if (!bg.ok || !block.ok || !pad.ok || !frame.ok) return 0;
+    double tint = s == 7 ? 1.0 : 90.0 / 255.0;
+    double worst = 1e9;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (!in_clock(x, y)) continue;
+            const uint8_t* b = &bg.rgba[(size_t(y) * 640 + x) * 4];
+            double a = b[3] / 255.0;
+            double px[3];
+            for (int k = 0; k < 3; ++k) px[k] = b[k] / 255.0 * tint * a;
+            auto over = [&](const Png& img, double alpha_scale) {
+                const uint8_t* q = &img.rgba[(size_t(y % 32) * img.w + x % 32) * 4];
+                double qa = q[3] / 255.0 * alpha_scale;
+                for (int k = 0; k < 3; ++k) px[k] = q[k] / 255.0 * qa + px[k] * (1 - qa);
+            };
+            int v = st.at(y / 32, x / 32);
+            if (v == 1) over(block, 1.0);
+            if (v == 2) over(pad, 1.0);
+            if (v == 3 || v == 4) {
+                double box = v == 3 ? 1.0 : 100.0 / 255.0, k = 200.0 / 255.0;
+                for (double& c : px) c = box * k + c * (1 - k);
+                over(frame, 1.0);
+            }
+            double c = contrast_with_white(luminance(px[0], px[1], px[2]));
+            if (c < worst) {
+                worst = c;
+                worst_x = x;
+                worst_y = y;
+            }
+        }
+    return worst;
+}
+
+TEST(Stages, RemainingTimeStandsOutOnEveryStage) {
+    // The rule's own figures: white on black is 21:1, on white 1:1; grey 118 is about 4.5.
+    EXPECT_NEAR(contrast_with_white(luminance(0, 0, 0)), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_with_white(luminance(1, 1, 1)), 1.0, 1e-9);
+    EXPECT_NEAR(contrast_with_white(luminance(118 / 255.0, 118 / 255.0, 118 / 255.0)), 4.5, 0.1);
+    for (int s = 0; s < 9; ++s) {
+        Stage st = stage(s);
+        ASSERT_TRUE(st.ok);
+        int x = -1, y = -1;
+        EXPECT_GE(worst_clock_contrast(s, st, x, y), 4.5)
+            << u8s(kStageNames[s]) << ": at (" << x << ", " << y << ")";
+    }
+}
+
+// A lying weapon's bubble turns about the point (16, 20) of its 32 x 40 picture at 1.5
+// times, so it reaches 1.5 x 25.6 = 38.4 pixels from the spawn cell's centre.
+TEST(Stages, NoWeaponLiesUnderTheRemainingTime) {
+    const double reach = 1.5 * std::hypot(16.0, 20.0) + 1;
+    for (int s = 0; s < 9; ++s) {
+        Stage st = stage(s);
+        for (int r = 0; r < 15; ++r)
+            for (int c = 0; c < 20; ++c) {
+                if (st.cell[r][c] != 5) continue;
+                double cx = 32 * c + 16, cy = 32 * r + 16;
+                for (const Box& b : kClockLines) {
+                    double dx = std::max({b.x0 - cx, 0.0, cx - (b.x1 - 1)});
+                    double dy = std::max({b.y0 - cy, 0.0, cy - (b.y1 - 1)});
+                    EXPECT_GT(std::hypot(dx, dy), reach)
+                        << u8s(kStageNames[s]) << ": spawn cell row " << r << " column " << c;
+                }
+            }
+    }
+}
+
 TEST(Stages, SwappingStageHasBothScoreAreas) {
     Stage st = stage(7);
     int bonus = 0, penalty = 0;

@@ -516,6 +516,22 @@ Image background_holy_evil() {  // stage 7: heaven on the left, the abyss on the
         img.set(edge, y, white);
         img.set(edge + 1, y, hot_pink);
     }
+    // A dark tablet hung over the middle of the top, where the remaining time is shown: its
+    // face (x 144-186, y 19-39 here) stays dark enough for the white time at full light.
+    // Its halves follow the stage: dusk gold on the left, blood red on the right.
+    img.line(141, 0, 141, 14, amber);
+    img.line(189, 0, 189, 14, hot_pink);
+    img.rect(136, 14, 58, 31, ink);
+    for (int y = 16; y < 43; ++y)
+        for (int x = 138; x < 192; ++x)
+            img.set(x, y, x < 165 ? (dither(x, y, 0.5) ? night : hex(0x2a2030)) : hex(0x2a0d1a));
+    img.frame(136, 14, 58, 31, ink);
+    img.frame(137, 15, 56, 29, amber);
+    img.rect(165, 15, 28, 1, hot_pink);
+    img.rect(165, 43, 28, 1, hot_pink);
+    img.rect(192, 15, 1, 29, hot_pink);
+    img.disc(140.5, 29.5, 1.5, yellow);
+    img.disc(189.5, 29.5, 1.5, pink);
     return img.scaled(2);
 }
 
