@@ -6,7 +6,8 @@
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
 // made on the first draw without transparency. On the software renderer, additive
 // turned quads and tinted large opaque pictures take exact shortcuts of our own
-// (quad_raster.cpp, tinted_copy.cpp).
+// (quad_raster.cpp, tinted_copy.cpp). A picture drawn more than four times its size
+// is drawn from a smooth copy of it (smooth_copy.cpp).
 #include <SDL.h>
 
 #include <climits>
@@ -20,6 +21,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/quad_raster.h"
+#include "platform/smooth_copy.h"
 #include "platform/soft_shortcut.h"
 #include "platform/tinted_copy.h"
 
@@ -44,6 +46,9 @@ struct ImageEntry {
     // texel of the cell cover its fair share.
     SDL_Texture* quad_keyed = nullptr;
     SDL_Texture* quad_opaque = nullptr;
+    // The smooth copies, made on the first draw many times the cell's size.
+    mutable SDL_Texture* smooth_keyed = nullptr;
+    mutable SDL_Texture* smooth_opaque = nullptr;
 };
 
 std::vector<Sheet> g_sheets;
@@ -167,11 +172,12 @@ SDL_Texture* quad_texture_for(ImageEntry& entry, int trans) {
     return tex;
 }
 
-void release_quad_textures(ImageEntry& entry) {
-    if (entry.quad_keyed != nullptr) SDL_DestroyTexture(entry.quad_keyed);
-    if (entry.quad_opaque != nullptr) SDL_DestroyTexture(entry.quad_opaque);
-    entry.quad_keyed = nullptr;
-    entry.quad_opaque = nullptr;
+void release_entry_textures(ImageEntry& entry) {
+    for (SDL_Texture** tex :
+         {&entry.quad_keyed, &entry.quad_opaque, &entry.smooth_keyed, &entry.smooth_opaque}) {
+        if (*tex != nullptr) SDL_DestroyTexture(*tex);
+        *tex = nullptr;
+    }
 }
 
 // The entry's cell as the software shortcuts read it, from its sheet's keyed pixels.
@@ -179,6 +185,16 @@ CellPixels cell_pixels(const ImageEntry& entry) {
     const Sheet& sheet = g_sheets[size_t(entry.sheet)];
     const size_t first = size_t(entry.src.y) * size_t(sheet.width) + size_t(entry.src.x);
     return CellPixels{sheet.argb.data() + first, sheet.width, entry.src.w, entry.src.h};
+}
+
+// The cell's smooth copy, drawn whole in place of the cell.
+SDL_Texture* smooth_texture_for(const ImageEntry& entry, int trans) {
+    SDL_Texture*& tex = trans != 0 ? entry.smooth_keyed : entry.smooth_opaque;
+    if (tex != nullptr) return tex;
+    const int factor = smooth_copy_factor(entry.src.w, entry.src.h);
+    const std::vector<uint32_t> pixels = smooth_copy_pixels(cell_pixels(entry), factor, trans == 0);
+    tex = make_texture(plat_renderer(), pixels.data(), entry.src.w * factor, entry.src.h * factor);
+    return tex;
 }
 
 int round_edge(double v) {
@@ -238,13 +254,18 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     dst.h = round_edge(bottom) - dst.y;
     if (dst.w <= 0 || dst.h <= 0) return 0;
 
-    SDL_Texture* tex = texture_for(entry, trans);
+    // Many times its size, the picture is drawn from its smooth copy, whole.
+    const bool smooth =
+        scale > GFX_SMOOTH_ABOVE_SCALE && smooth_copy_factor(entry.src.w, entry.src.h) > 1;
+    SDL_Texture* tex = smooth ? smooth_texture_for(entry, trans) : texture_for(entry, trans);
     if (tex == nullptr) return -1;
+    const SDL_Rect* src = smooth ? nullptr : &entry.src;
     SDL_Renderer* renderer = plat_renderer();
     if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
         const Sheet& sheet = g_sheets[size_t(entry.sheet)];
-        const bool opaque = tex == sheet.opaque;
-        if (opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
+        const bool opaque =
+            smooth ? trans == 0 || sheet.keyed == sheet.opaque : tex == sheet.opaque;
+        if (!smooth && opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
             const int handle = int(&entry - g_images.data()) + 1;
             SDL_Texture* tinted = tinted_copy(renderer, handle, cell_pixels(entry));
             if (tinted != nullptr) {
@@ -253,12 +274,11 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
             }
         }
         plat_apply_draw_state(tex, 255, 255, 255, opaque);
-        return SDL_RenderCopy(renderer, tex, &entry.src, &dst) == 0 ? 0 : -1;
+        return SDL_RenderCopy(renderer, tex, src, &dst) == 0 ? 0 : -1;
     }
     plat_apply_draw_state(tex, 255, 255, 255);
     const SDL_Point center{x - dst.x, y - dst.y};
-    return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, degrees, &center,
-                            SDL_RendererFlip(flip)) == 0
+    return SDL_RenderCopyEx(renderer, tex, src, &dst, degrees, &center, SDL_RendererFlip(flip)) == 0
                ? 0
                : -1;
 }
@@ -292,7 +312,7 @@ void gfx_shutdown() {
     g_sheets.clear();
     // The entries stay, dead, so that handles of this run never name a later image.
     for (ImageEntry& entry : g_images) {
-        release_quad_textures(entry);
+        release_entry_textures(entry);
         entry.alive = false;
     }
     g_draw_state = PlatDrawState{GFX_BLEND_NONE, 255, 255, 255, 255};
@@ -335,7 +355,7 @@ int gfx_delete_image(int handle) {
     const ImageEntry* found = find_image(handle);
     if (found == nullptr) return -1;
     ImageEntry& entry = g_images[size_t(handle) - 1];
-    release_quad_textures(entry);
+    release_entry_textures(entry);
     entry.alive = false;
     g_sheets[size_t(entry.sheet)].refs--;
     drop_unused_sheet(entry.sheet);

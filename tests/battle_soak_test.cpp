@@ -49,7 +49,8 @@ void synthetic_layout(unsigned seed) {
 }
 
 // Loads the stage's own file from the run directory, or a made-up layout without one.
-void load_soak_stage(int stage) {
+// True when the stage's own file was loaded.
+bool load_soak_stage(int stage) {
     g_stage = stage;
     char cwd[4096];
     bool loaded = false;
@@ -65,6 +66,7 @@ void load_soak_stage(int stage) {
     }
     g_stage = stage;
     if (!loaded) synthetic_layout(100u + static_cast<unsigned>(stage));
+    return loaded;
 }
 
 // Held-frame counters driven by random presses and releases.
@@ -188,6 +190,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SoakMap>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// A minute on the stage whose gravity turns over, everyone running and jumping: nobody
+// leaves the screen for good. At every step each player still in the battle is on the
+// screen, and the minute ends by its time limit or by the usual knock-outs. Both ways up
+// are played: players stand on the floor and, upside down, under the ceiling.
+class TurningGravityBattle : public BattleFixture {};
+
+TEST_F(TurningGravityBattle, AMinuteKeepsEveryoneOnTheScreen) {
+    ASSERT_TRUE(load_soak_stage(3)) << "the stage file of stage 3 is not in the run directory";
+    g_battle_type = BATTLE_NORMAL;
+    g_time_limit = 3600;
+    g_start_lives = 5;
+    game_set_rand_state(31337u);
+    SoakInput input(2718u);
+    init_battle();
+    for (Player& p : g_players) p.in_play = 1;
+    g_scene = SCENE_BATTLE;
+    int turns = 0, stood_on_floor = 0, stood_under_ceiling = 0;
+    int steps = 0;
+    while (g_scene == SCENE_BATTLE) {
+        ASSERT_LT(steps, 3600) << "the time limit did not end the minute";
+        const int sign = g_particles[0].dir;
+        input.next_frame();
+        step_battle();
+        ++steps;
+        if (g_particles[0].dir != sign) ++turns;
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            const Player& pl = g_players[p];
+            if (pl.lives <= 0) continue;
+            ASSERT_TRUE(pl.y >= 0 && pl.y < 480 && pl.x >= -14 && pl.x <= 654)
+                << "player " << p + 1 << " at (" << pl.x << ", " << pl.y << ") in step " << g_frame;
+            if (pl.airborne != 0) continue;
+            if (g_particles[0].dir == -1) {
+                ++stood_under_ceiling;
+            } else {
+                ++stood_on_floor;
+            }
+        }
+    }
+    EXPECT_TRUE(g_frame == 3600 || count_out_players() >= 3) << "ended at step " << g_frame;
+    for (const Player& pl : g_players) EXPECT_TRUE(pl.lives >= 1 || pl.lives == -1);
+    EXPECT_GE(turns, 6);
+    EXPECT_GT(stood_on_floor, 0);
+    EXPECT_GT(stood_under_ceiling, 0);
+}
 
 // A checksum of every battle table and the scalars a step changes.
 uint64_t battle_checksum() {

@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -471,6 +472,214 @@ TEST(Stages, TurningGravityHasCeilingsToStandOn) {
         }
     EXPECT_GE(ceilings, 20);
     EXPECT_GE(floors, 20);
+}
+
+// The cells a player can get to from where he reappears, as a point that moves through
+// every cell that is not a block (his body and his jumps only ever reach fewer). Across a
+// screen side he wraps in a row whose wrap columns are free: those copy the edge cells
+// and are blocks when either edge cell is one.
+using Reach = std::array<std::array<bool, 20>, 15>;
+
+Reach reachable_cells(const Stage& st, int respawn_y) {
+    Reach seen{};
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int r, int c) {
+        if (r < 0 || r >= 15 || st.block(r, c) || seen[r][c]) return;
+        seen[r][c] = true;
+        todo.push_back({r, c});
+    };
+    visit(respawn_y / 32, 320 / 32);
+    while (!todo.empty()) {
+        auto [r, c] = todo.back();
+        todo.pop_back();
+        visit(r - 1, c);
+        visit(r + 1, c);
+        bool wrap_free = !st.block(r, 0) && !st.block(r, 19);
+        if (c > 0) visit(r, c - 1);
+        if (c < 19) visit(r, c + 1);
+        if (c == 0 && wrap_free) visit(r, 19);
+        if (c == 19 && wrap_free) visit(r, 0);
+    }
+    return seen;
+}
+
+// With the gravity turned over a player falls up his column: from every cell he can get
+// to, the way up must end under a block, or he leaves through the top and never comes back
+// (falling out is only ever looked for at the bottom). Returns the first such cell.
+bool top_is_closed(const Stage& st, int respawn_y, int& open_r, int& open_c) {
+    Reach reach = reachable_cells(st, respawn_y);
+    for (int r = 0; r < 15; ++r)
+        for (int c = 0; c < 20; ++c) {
+            if (!reach[r][c]) continue;
+            bool ceiling = false;
+            for (int up = r - 1; up >= 0 && !ceiling; --up) ceiling = st.block(up, c);
+            if (!ceiling) {
+                open_r = r;
+                open_c = c;
+                return false;
+            }
+        }
+    return true;
+}
+
+TEST(Stages, ClosedTopRuleItself) {
+    // A room with a floor in row 14 and a ceiling in row 0, reappearing in row 5.
+    auto room = [] {
+        Stage st;
+        for (int c = 0; c < 20; ++c) st.cell[0][c] = st.cell[14][c] = 1;
+        return st;
+    };
+    int r = -1, c = -1;
+    Stage closed = room();
+    EXPECT_TRUE(top_is_closed(closed, 160, r, c));
+    // One gap in the ceiling, anywhere, is a way out.
+    Stage gap = room();
+    gap.cell[0][15] = 0;
+    EXPECT_FALSE(top_is_closed(gap, 160, r, c));
+    EXPECT_EQ(c, 15);
+    // A gap that nobody can get to is none: a box round columns 14-16 of rows 0-3.
+    Stage boxed = gap;
+    for (int k = 1; k <= 3; ++k) boxed.cell[k][13] = boxed.cell[k][17] = 1;
+    for (int k = 13; k <= 17; ++k) boxed.cell[4][k] = 1;
+    EXPECT_TRUE(top_is_closed(boxed, 160, r, c));
+    // A box open only at a screen side, with a gap at the other side: the wrap leads there.
+    Stage wrapped = room();
+    wrapped.cell[0][0] = 0;
+    for (int k = 1; k <= 3; ++k) wrapped.cell[k][1] = 1;
+    for (int k = 0; k <= 1; ++k) wrapped.cell[4][k] = 1;
+    EXPECT_FALSE(top_is_closed(wrapped, 160, r, c));
+    EXPECT_EQ(c, 0);
+    // ...unless the other side's edge cell in that row is a block, which closes the wrap.
+    for (int k = 1; k <= 3; ++k) wrapped.cell[k][19] = 1;
+    EXPECT_TRUE(top_is_closed(wrapped, 160, r, c));
+}
+
+TEST(Stages, TurningGravityLosesNobodyThroughTheTop) {
+    Stage st = stage(3);
+    ASSERT_TRUE(st.ok);
+    int r = -1, c = -1;
+    EXPECT_TRUE(top_is_closed(st, 160, r, c)) << u8s(kStageNames[3]) << ": a player in row " << r
+                                              << " column " << c << " falls up out of the screen";
+}
+
+// ---- what lies under the remaining time ------------------------------------------------
+
+// The remaining time is white text in the 20-pixel default font: "残り時間" from (290, 40)
+// and the minutes and seconds (at most "10:00") from (320, 55). Each line's box, with a
+// pixel or two to spare.
+struct Box {
+    int x0, y0, x1, y1;  // x1 and y1 excluded
+};
+constexpr Box kClockLines[2] = {{288, 38, 372, 63}, {318, 53, 372, 78}};
+
+bool in_clock(int x, int y) {
+    for (const Box& b : kClockLines)
+        if (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) return true;
+    return false;
+}
+
+// WCAG relative luminance of an sRGB colour with channels 0-1.
+double luminance(double r, double g, double b) {
+    auto lin = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double contrast_with_white(double lum) {
+    return 1.05 / (lum + 0.05);
+}
+
+// The block image the game draws for a stage.
+Png block_png(int s) {
+    if (s == 0) return read_png(u8s(u8"画像/仕掛け/花足場.png"));
+    if (s == 7) return read_png(u8s(u8"画像/仕掛け/machine_chip.png"));
+    if (s == 8) return read_png(u8s(u8"画像/仕掛け/ブロック.png"));
+    Png sheet = read_png(u8s(u8"画像/set1.png"));
+    Png cell;
+    cell.ok = sheet.ok;
+    cell.w = cell.h = 32;
+    cell.rgba.resize(32 * 32 * 4);
+    int col = s == 4 ? 7 : s;
+    for (int y = 0; y < 32 && sheet.ok; ++y)
+        std::memcpy(&cell.rgba[size_t(y) * 32 * 4],
+                    &sheet.rgba[(size_t(y) * sheet.w + col * 32) * 4], 32 * 4);
+    return cell;
+}
+
+// The lowest contrast between the clock's white and what the battle draws under it: the
+// background at its tint (90, or the full light of stage 7), then the blocks, jump pads and
+// score areas of the stage file, each pixel as the game blends it. Lying weapons are kept
+// away by the next test.
+double worst_clock_contrast(int s, const Stage& st, int& worst_x, int& worst_y) {
+    Png bg = read_png(u8s(u8"画像/背景/背景") + std::to_string(s) + ".png");
+    Png block = block_png(s), pad = read_png(u8s(u8"画像/仕掛け/ジャンプ台.png")),
+        frame = read_png(u8s(u8"画像/仕掛け/回復エリア枠.png"));
+    if (!bg.ok || !block.ok || !pad.ok || !frame.ok) return 0;
+    double tint = s == 7 ? 1.0 : 90.0 / 255.0;
+    double worst = 1e9;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (!in_clock(x, y)) continue;
+            const uint8_t* b = &bg.rgba[(size_t(y) * 640 + x) * 4];
+            double a = b[3] / 255.0;
+            double px[3];
+            for (int k = 0; k < 3; ++k) px[k] = b[k] / 255.0 * tint * a;
+            auto over = [&](const Png& img, double alpha_scale) {
+                const uint8_t* q = &img.rgba[(size_t(y % 32) * img.w + x % 32) * 4];
+                double qa = q[3] / 255.0 * alpha_scale;
+                for (int k = 0; k < 3; ++k) px[k] = q[k] / 255.0 * qa + px[k] * (1 - qa);
+            };
+            int v = st.at(y / 32, x / 32);
+            if (v == 1) over(block, 1.0);
+            if (v == 2) over(pad, 1.0);
+            if (v == 3 || v == 4) {
+                double box = v == 3 ? 1.0 : 100.0 / 255.0, k = 200.0 / 255.0;
+                for (double& c : px) c = box * k + c * (1 - k);
+                over(frame, 1.0);
+            }
+            double c = contrast_with_white(luminance(px[0], px[1], px[2]));
+            if (c < worst) {
+                worst = c;
+                worst_x = x;
+                worst_y = y;
+            }
+        }
+    return worst;
+}
+
+TEST(Stages, RemainingTimeStandsOutOnEveryStage) {
+    // The rule's own figures: white on black is 21:1, on white 1:1; grey 118 is about 4.5.
+    EXPECT_NEAR(contrast_with_white(luminance(0, 0, 0)), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_with_white(luminance(1, 1, 1)), 1.0, 1e-9);
+    EXPECT_NEAR(contrast_with_white(luminance(118 / 255.0, 118 / 255.0, 118 / 255.0)), 4.5, 0.1);
+    for (int s = 0; s < 9; ++s) {
+        Stage st = stage(s);
+        ASSERT_TRUE(st.ok);
+        int x = -1, y = -1;
+        EXPECT_GE(worst_clock_contrast(s, st, x, y), 4.5)
+            << u8s(kStageNames[s]) << ": at (" << x << ", " << y << ")";
+    }
+}
+
+// A lying weapon's bubble turns about the point (16, 20) of its 32 x 40 picture at 1.5
+// times, so it reaches 1.5 x 25.6 = 38.4 pixels from the spawn cell's centre.
+TEST(Stages, NoWeaponLiesUnderTheRemainingTime) {
+    const double reach = 1.5 * std::hypot(16.0, 20.0) + 1;
+    for (int s = 0; s < 9; ++s) {
+        Stage st = stage(s);
+        for (int r = 0; r < 15; ++r)
+            for (int c = 0; c < 20; ++c) {
+                if (st.cell[r][c] != 5) continue;
+                double cx = 32 * c + 16, cy = 32 * r + 16;
+                for (const Box& b : kClockLines) {
+                    double dx = std::max({b.x0 - cx, 0.0, cx - (b.x1 - 1)});
+                    double dy = std::max({b.y0 - cy, 0.0, cy - (b.y1 - 1)});
+                    EXPECT_GT(std::hypot(dx, dy), reach)
+                        << u8s(kStageNames[s]) << ": spawn cell row " << r << " column " << c;
+                }
+            }
+    }
 }
 
 TEST(Stages, SwappingStageHasBothScoreAreas) {

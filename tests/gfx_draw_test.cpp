@@ -426,11 +426,81 @@ TEST_F(GfxDraw, StrangeNumbersDrawNothingOrClipWithoutHarm) {
     EXPECT_EQ(gfx_draw_image_rotated(INT_MAX, INT_MIN, 5.0, 0.0, image, 1, 0), 0);
     EXPECT_EQ(gfx_draw_image_rotated_pivot(0, 0, INT_MAX, INT_MIN, 1.0, 0.0, image, 1, 0), 0);
     EXPECT_EQ(lit_count(), 0);
-    // Hugely scaled, still drawn, covering the screen.
+    // Hugely scaled, still drawn, covering the screen (smooth: the corners lean towards the
+    // picture's red and white corners).
     EXPECT_EQ(gfx_draw_image_rotated(320, 240, 1000.0, 0.0, image, 1, 0), 0);
     grab();
-    EXPECT_EQ(at(0, 0), 0xFF0000u);
-    EXPECT_EQ(at(639, 479), 0xFFFFFFu);
+    const uint32_t top_left = at(0, 0), bottom_right = at(639, 479);
+    EXPECT_GT(pixel_test::red(top_left), 2 * pixel_test::green(top_left));
+    EXPECT_GT(pixel_test::red(top_left), 2 * pixel_test::blue(top_left));
+    for (int c : {pixel_test::red(bottom_right), pixel_test::green(bottom_right),
+                  pixel_test::blue(bottom_right)}) {
+        EXPECT_GT(c, 150);
+    }
+}
+
+// Up to four times its size a picture is drawn pixel for pixel; further up it is drawn
+// smooth, its colours running from one pixel's centre to the next. Red and blue side by
+// side, drawn at (100, 100):
+TEST_F(GfxDraw, PicturesDrawnManyTimesTheirSizeAreSmooth) {
+    const int image = load(pixel_test::rgba_png(2, 1, {RED, BLUE}), "pair.png");
+    struct Case {
+        double scale;
+        bool smooth;
+    };
+    for (const Case c : {Case{2.0, false}, Case{4.0, false}, Case{-4.0, false}, Case{8.0, true},
+                         Case{12.0, true}, Case{-12.0, true}, Case{58.0, true}}) {
+        SCOPED_TRACE(c.scale);
+        gfx_clear_screen();
+        gfx_draw_image_rotated(100, 100, c.scale, 0.0, image, 1, 0);
+        grab();
+        const int half = int(std::fabs(c.scale));  // half the drawn width
+        const uint32_t left = c.scale > 0 ? 0xFF0000u : 0x0000FFu;
+        const uint32_t right = c.scale > 0 ? 0x0000FFu : 0xFF0000u;
+        // The ends keep the pixels' own colours, and the size is the same either way.
+        EXPECT_EQ(at(100 - half, 100), left);
+        EXPECT_EQ(at(100 + half - 1, 100), right);
+        EXPECT_EQ(at(100 - half - 1, 100), 0u);
+        EXPECT_EQ(at(100 + half, 100), 0u);
+        // Across the middle: a hard edge, or a ramp in many small steps with red and blue
+        // always adding up to the full colour.
+        int levels = 0, last = -1;
+        for (int x = 100 - half; x < 100 + half; ++x) {
+            const uint32_t px = at(x, 100);
+            EXPECT_NEAR(pixel_test::red(px) + pixel_test::blue(px), 255, 2) << x;
+            EXPECT_EQ(pixel_test::green(px), 0) << x;
+            if (pixel_test::red(px) != last) ++levels;
+            last = pixel_test::red(px);
+        }
+        if (c.smooth) {
+            EXPECT_GE(levels, std::min(8, half)) << "too few steps from red to blue";
+        } else {
+            EXPECT_EQ(levels, 2);
+        }
+    }
+}
+
+// The smooth picture mixes colours with their alpha: a clear pixel's own colour never
+// shows. Red between two clear black pixels, at eight times over white (x 92 to 115, the
+// red pixel's centre at 104): half way to a clear pixel's centre, the red half covers the
+// white and is not darkened.
+TEST_F(GfxDraw, SmoothPicturesFadeOutWithoutDarkFringes) {
+    const int image = load(pixel_test::rgba_png(3, 1, {0x00000000u, RED, 0x00000000u}), "fade.png");
+    gfx_draw_rect(0, 0, 200, 200, gfx_make_color(255, 255, 255), 1);
+    gfx_draw_image_rotated(100, 100, 8.0, 0.0, image, 1, 0);
+    grab();
+    EXPECT_LE(pixel_test::green(at(104, 100)), 30);
+    for (int x : {100, 104, 108}) {
+        const uint32_t px = at(x, 100);
+        EXPECT_GE(pixel_test::red(px), 253) << x;
+        EXPECT_NEAR(pixel_test::green(px), pixel_test::blue(px), 1) << x;
+        if (x == 104) continue;
+        EXPECT_GT(pixel_test::green(px), 60) << x;
+        EXPECT_LT(pixel_test::green(px), 200) << x;
+    }
+    // Beyond the clear pixels' centres the white shows through whole.
+    EXPECT_EQ(at(92, 100), 0xFFFFFFu);
+    EXPECT_EQ(at(115, 100), 0xFFFFFFu);
 }
 
 TEST(GfxNoScreen, EverythingFailsQuietlyBeforeTheKitStarts) {

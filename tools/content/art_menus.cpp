@@ -117,6 +117,35 @@ Image heading(const std::string& text, Rgba top, Rgba bottom, Rgba rim, int size
     return img;
 }
 
+// The entry screen's heading, with the keyboard's join keys of players 3 and 4 under it:
+// a 3P tag by an A key and a 4P tag by a period key (players 1 and 2 join with their pads).
+Image entry_heading() {
+    Image head = heading("エントリー設定", white, hex(0xa3e07a), dark_green);
+    Image keys(64, 16);
+    auto tag = [&keys](int x, const char* label, Rgba colour) {
+        keys.rect(x, 3, 11, 9, colour);
+        keys.rect(x, 3, 11, 1, mix(colour, white, 0.5));
+        tiny_text(keys, x + 2, 5, label, ink);
+    };
+    auto key = [&keys](int x) {
+        keys.rect(x, 1, 13, 13, light_grey);
+        keys.rect(x + 1, 12, 11, 2, grey);
+        keys.rect(x + 1, 1, 11, 1, white);
+        keys.frame(x, 1, 13, 13, ink);
+    };
+    tag(0, "3P", green);
+    key(13);
+    tiny_text(keys, 18, 4, "A", ink);
+    tag(36, "4P", amber);
+    key(49);
+    keys.rect(55, 9, 2, 2, ink);  // the period
+    Image big = keys.scaled(2);
+    Image img(std::max(head.w, big.w), head.h + 2 + big.h);
+    img.blit(head, (img.w - head.w) / 2, 0);
+    img.blit(big, (img.w - big.w) / 2, head.h + 2);
+    return img;
+}
+
 Image title_background() {
     Image img(320, 240);
     dither_gradient(img, 0, 140, {hex(0x1a1030), night, plum, magenta, pink, amber});
@@ -135,8 +164,10 @@ Image title_background() {
                  body);
         img.ellipse(cx, cy - 1, w - 2, 3, green);
     };
+    // The logo is drawn over x 155-300, y 28-68 of this picture: no island there, so none
+    // shows between its letters.
     island(60, 70, 22, mid_green, hex(0x4a2a5a));
-    island(250, 50, 16, mid_green, hex(0x4a2a5a));
+    island(282, 100, 16, mid_green, hex(0x4a2a5a));
     island(170, 100, 12, mid_green, hex(0x5a3a6a));
     // Sun glow on the horizon.
     img.disc(160, 142, 40, hex(0xfee761, 120));
@@ -171,10 +202,13 @@ Image panel() {
              hex(0x8b9bb4));
     img.poly({{6, 3}, {294, 3}, {297, 6}, {297, 214}, {294, 217}, {6, 217}, {3, 214}, {3, 6}},
              navy_blue);
+    // A flat, nearly black face, so that the finish screen's result lines stand on the
+    // calmest, darkest ground the panel can give (it is drawn at 120 of 255 there); only
+    // the top and bottom edges shade into navy.
     for (int y = 5; y < 215; ++y)
         for (int x = 5; x < 295; ++x) {
-            double t = y / 220.0;
-            img.set(x, y, dither(x, y, t) ? hex(0x1c2a5a) : hex(0x24366e));
+            double edge = std::max(0.0, 1.0 - std::min(y - 5, 214 - y) / 14.0);
+            img.set(x, y, dither(x, y, edge) ? hex(0x1c2a5a) : hex(0x0e1022));
         }
     img.rect(8, 6, 284, 1, hex(0x4a6ab0));
     for (int k = 0; k < 4; ++k) {
@@ -186,53 +220,55 @@ Image panel() {
 }
 
 Image stage_card(int stage, const StageMap& map) {
-    // The stage as a miniature, 14 pixels to a cell, in a frame: 290 x 220.
+    // The stage as a miniature, 12 pixels to a cell (240 x 180), in a frame at the top of the
+    // 290 x 220 card; the number and the name sit on a plate below it, covering nothing.
+    constexpr int kCell = 12, kMapX = 25, kMapY = 6;
     Image card(290, 220, ink);
-    Image bg = stage_background(stage).resized_box(280, 210);
+    dither_gradient(card, 5, 215, {hex(0x1a1030), night});
+    Image bg = stage_background(stage).resized_box(20 * kCell, 15 * kCell);
     bg.multiply(0.6);
-    card.blit(bg, 5, 5);
-    Image block = block_image(stage).resized_box(14, 14);
-    Image pad = jump_pad_image().resized_box(14, 14);
-    Image frame = area_frame_image().resized_box(14, 14);
+    card.blit(bg, kMapX, kMapY);
+    Image block = block_image(stage).resized_box(kCell, kCell);
+    Image pad = jump_pad_image().resized_box(kCell, kCell);
+    Image frame = area_frame_image().resized_box(kCell, kCell);
     for (int r = 0; r < 15; ++r)
         for (int c = 0; c < 20; ++c) {
-            int x = 5 + c * 14, y = 5 + r * 14, v = map.cell[r][c];
+            int x = kMapX + c * kCell, y = kMapY + r * kCell, v = map.cell[r][c];
             if (v == 1) card.blit(block, x, y);
             if (v == 2) card.blit(pad, x, y);
             if (v == 3 || v == 4) {
-                card.rect(x, y, 14, 14,
+                card.rect(x, y, kCell, kCell,
                           v == 3 ? Rgba(255, 255, 255, 200) : Rgba(100, 100, 100, 200));
                 card.blit(frame, x, y);
             }
             if (v == 5) {  // weapon spawns: a little glint
-                card.set(x + 7, y + 5, yellow);
-                card.set(x + 7, y + 9, yellow);
-                card.set(x + 5, y + 7, yellow);
-                card.set(x + 9, y + 7, yellow);
-                card.set(x + 7, y + 7, white);
+                int m = kCell / 2;
+                card.set(x + m, y + m - 2, yellow);
+                card.set(x + m, y + m + 2, yellow);
+                card.set(x + m - 2, y + m, yellow);
+                card.set(x + m + 2, y + m, yellow);
+                card.set(x + m, y + m, white);
             }
         }
-    // Frame and the stage's name.
+    card.frame(kMapX - 1, kMapY - 1, 20 * kCell + 2, 15 * kCell + 2, amber);
+    // Frame and the plate with the stage's number and name.
     card.frame(0, 0, 290, 220, ink);
     card.frame(1, 1, 288, 218, amber);
     card.frame(2, 2, 286, 216, dark_brown);
     card.frame(3, 3, 284, 214, yellow);
     card.frame(4, 4, 282, 212, ink);
+    int py = kMapY + 15 * kCell + 3, ph = 214 - py;
+    card.rect(5, py, 280, ph, with_alpha(ink, 230));
+    card.rect(5, py, 280, 1, amber);
+    std::string num = std::to_string(stage + 1);
+    tiny_text(card, 12, py + (ph - 15) / 2 + 1, num, yellow, 3);
     Image name = text_mask(kStageNames[stage], 16, true);
-    int bw = std::max(60, name.w + 20);
-    int bx = 290 - 5 - bw, by = 220 - 5 - 24;
-    card.rect(bx, by, bw, 24, with_alpha(ink, 200));
-    card.rect(bx, by, bw, 1, amber);
+    int nx = 40 + std::max(0, (240 - name.w) / 2), ny = py + (ph - name.h) / 2 + 1;
     for (int y = 0; y < name.h; ++y)
         for (int x = 0; x < name.w; ++x)
-            if (name.get(x, y).a)
-                card.blend(bx + 10 + x, by + 12 - name.h / 2 + y,
-                           with_alpha(white, name.get(x, y).a));
-    std::string num = std::to_string(stage + 1);
-    card.rect(5, 5, tiny_width(num, 3) + 10, 23, with_alpha(ink, 200));
-    tiny_text(card, 10, 9, num, yellow, 3);
+            if (name.get(x, y).a) card.blend(nx + x, ny + y, with_alpha(white, name.get(x, y).a));
     if (!map.ok) {
-        card.rect(5, 100, 280, 20, with_alpha(red, 200));
+        card.rect(kMapX, kMapY + 80, 20 * kCell, 20, with_alpha(red, 200));
     }
     return card;
 }
@@ -293,8 +329,7 @@ void make_menus(Out& out) {
             heading("決定ボタンを押してください", hex(0xfff6b0), amber, dark_red, 18));
     out.png("画像/ロゴ/ステージセレクト.png",
             heading("ステージセレクト", white, hex(0xffc8d4), plum));
-    out.png("画像/ロゴ/エントリー設定.png",
-            heading("エントリー設定", white, hex(0xa3e07a), dark_green));
+    out.png("画像/ロゴ/エントリー設定.png", entry_heading());
     out.png("画像/ロゴ/ネットワーク接続中.png",
             heading("ネットワーク接続中", cyan, blue, navy_blue, 14));
     for (int s = 0; s < 9; ++s)

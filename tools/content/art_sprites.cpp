@@ -467,45 +467,45 @@ Image arrow() {
     return img;
 }
 
+// A colour along a ramp of palette colours, t from 0 (first) to 1 (last).
+Rgba along(const std::vector<Rgba>& ramp, double t) {
+    t = std::clamp(t, 0.0, 1.0) * double(ramp.size() - 1);
+    size_t i = std::min(ramp.size() - 2, size_t(t));
+    return mix(ramp[i], ramp[i + 1], t - double(i));
+}
+
 Image spawn_glow() {
-    // Drawn from 59 times down to nothing and back: 7 pixels across, a soft magenta star.
+    // Drawn from 59 times down to nothing and back, smoothed by the game when drawn that
+    // large: each pixel is a sample of soft magenta light that fades out before the edge,
+    // with a pale (not white) heart. 7 pixels across.
     Image img(7, 7);
+    const std::vector<Rgba> ramp = {hex(0xffd8f4), pink, hot_pink, magenta, plum};
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x) {
             double d = std::hypot(x - 3.0, y - 3.0);
-            if (d > 3.6) continue;
-            double k = 1.0 - d / 3.6;
-            Rgba c = d < 0.5 ? white : d < 1.5 ? hex(0xffb0f0) : d < 2.5 ? magenta : plum;
-            img.set(x, y, with_alpha(c, int(60 + 195 * k)));
+            if (d >= 2.9) continue;  // the edge pixels stay clear: the light fades to nothing
+            double k = std::exp(-(d / 1.6) * (d / 1.6));
+            img.set(x, y, with_alpha(along(ramp, d / 2.9), int(215 * k)));
         }
     return img;
 }
 
 Image explosion() {
-    // Drawn 12 times: 11 pixels cover the 128-pixel blast square.
-    static const char* rows[11] = {
-        "...r...r...", "..rorrror..", ".rooyoyoor.", "roywyyywyor", ".ryywwwyyr.", "roywwwwwyor",
-        ".ryywwwyyr.", "roywyyywyor", ".rooyoyoor.", "..rorrror..", "...r...r...",
-    };
+    // Drawn 12 times over the 128-pixel blast square, smoothed by the game: a fireball with
+    // a white-hot heart, four long rays along the axes and four short ones on the diagonals,
+    // going from yellow to orange and red and fading at its rim. 11 pixels across.
     Image img(11, 11);
+    const std::vector<Rgba> ramp = {hex(0xfff6d0), yellow, amber, orange, red, dark_red};
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x) {
-            switch (rows[y][x]) {
-                case 'r':
-                    img.set(x, y, red);
-                    break;
-                case 'o':
-                    img.set(x, y, orange);
-                    break;
-                case 'y':
-                    img.set(x, y, yellow);
-                    break;
-                case 'w':
-                    img.set(x, y, hex(0xfff6d0));
-                    break;
-                default:
-                    break;
-            }
+            double dx = x - 5.0, dy = y - 5.0, d = std::hypot(dx, dy), a = std::atan2(dy, dx);
+            double axes = std::max(0.0, std::cos(4 * a)),
+                   diagonals = std::max(0.0, -std::cos(4 * a));
+            double rim = 4.2 + 1.1 * axes * axes + 0.7 * diagonals * diagonals;
+            double t = d / rim;
+            if (t >= 1.0) continue;
+            int alpha = t < 0.8 ? 255 : int(255 * (1.0 - t) / 0.2);
+            img.set(x, y, with_alpha(along(ramp, t * 1.1), alpha));
         }
     return img;
 }

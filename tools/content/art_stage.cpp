@@ -453,32 +453,29 @@ Image background_bubbles() {  // stage 4: a snowy night full of bubbles
     return img.scaled(2);
 }
 
-Image background_rain() {  // stage 5: a rainy city at dusk
-    Image img = sky({hex(0x2a3150), dark_slate, slate, hex(0x7a8aa8)}, 0, 200);
-    cloud(img, -10, 14, 120, slate, dark_slate);
-    cloud(img, 100, 6, 150, hex(0x6a7898), slate);
-    cloud(img, 220, 20, 120, slate, dark_slate);
+Image background_rain() {  // stage 5: a rainy city at night
+    // Dark and calm, with no rain of its own: the falling drops (faint white streaks) are
+    // the brightest thing in the sky.
+    Image img = sky({ink, hex(0x1c2036), night, dark_slate}, 0, 200);
+    cloud(img, -10, 14, 120, hex(0x2e3552), night);
+    cloud(img, 100, 6, 150, hex(0x353d5e), hex(0x2e3552));
+    cloud(img, 220, 20, 120, hex(0x2e3552), night);
     Rng rng(505);
     int x = 0;
     while (x < 320) {
         int w = rng.range(18, 36), h = rng.range(50, 120);
-        img.rect(x, 210 - h, w, h + 30, night);
-        img.rect(x, 210 - h, w, 1, dark_slate);
+        img.rect(x, 210 - h, w, h + 30, hex(0x141626));
+        img.rect(x, 210 - h, w, 1, night);
         for (int wy = 214 - h; wy < 200; wy += 8)
             for (int wx = x + 3; wx < x + w - 3; wx += 6)
-                if (rng.chance(0.35)) img.rect(wx, wy, 3, 4, rng.chance(0.5) ? amber : yellow);
+                if (rng.chance(0.15)) img.rect(wx, wy, 3, 4, rng.chance(0.5) ? brown : dark_brown);
         x += w + rng.range(0, 4);
     }
     // A puddled street.
     img.rect(0, 210, 320, 30, ink);
     for (int i = 0; i < 12; ++i) {
         int px = rng.range(0, 300);
-        img.rect(px, rng.range(214, 236), rng.range(10, 30), 1, slate);
-    }
-    // Streaks of rain already in the picture.
-    for (int i = 0; i < 120; ++i) {
-        int rx = rng.range(0, 319), ry = rng.range(0, 230);
-        img.line(rx, ry, rx - 1, ry + 5, with_alpha(light_grey, 90));
+        img.rect(px, rng.range(214, 236), rng.range(10, 30), 1, dark_slate);
     }
     return img.scaled(2);
 }
@@ -516,6 +513,22 @@ Image background_holy_evil() {  // stage 7: heaven on the left, the abyss on the
         img.set(edge, y, white);
         img.set(edge + 1, y, hot_pink);
     }
+    // A dark tablet hung over the middle of the top, where the remaining time is shown: its
+    // face (x 144-186, y 19-39 here) stays dark enough for the white time at full light.
+    // Its halves follow the stage: dusk gold on the left, blood red on the right.
+    img.line(141, 0, 141, 14, amber);
+    img.line(189, 0, 189, 14, hot_pink);
+    img.rect(136, 14, 58, 31, ink);
+    for (int y = 16; y < 43; ++y)
+        for (int x = 138; x < 192; ++x)
+            img.set(x, y, x < 165 ? (dither(x, y, 0.5) ? night : hex(0x2a2030)) : hex(0x2a0d1a));
+    img.frame(136, 14, 58, 31, ink);
+    img.frame(137, 15, 56, 29, amber);
+    img.rect(165, 15, 28, 1, hot_pink);
+    img.rect(165, 43, 28, 1, hot_pink);
+    img.rect(192, 15, 1, 29, hot_pink);
+    img.disc(140.5, 29.5, 1.5, yellow);
+    img.disc(189.5, 29.5, 1.5, pink);
     return img.scaled(2);
 }
 
