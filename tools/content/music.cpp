@@ -21,6 +21,11 @@ namespace {
 // rate every loop start falls on a whole sample (32 x milliseconds).
 constexpr int kRate = 32000;
 
+// The loudness plan of the tunes (the README's content section): the RMS of a whole tune,
+// and the ceiling its peaks are held under.
+constexpr double kTuneLoudness = 0.053;  // -25.5 dBFS
+constexpr double kTuneCeiling = 0.158;   // -16 dBFS
+
 enum Inst { LEAD, LEAD2, ARP, PAD, BASS, KICK, SNARE, HAT, OHAT, CRASH, TOM, kInstCount };
 enum class LeadType { Pulse25, Pulse50, Saw, Bell, Tri, Pulse12 };
 enum class BassType { Eighths, Octave, Walk, Sync, Long, Drive, Pump };
@@ -674,6 +679,9 @@ Stereo render_segment(const Tune& t, const std::vector<Event>& ev, double spb, s
     uint32_t seed = uint32_t(t.seed);
     for (auto& e : ev) render_event(t, e, spb, bus, seed++);
     effects(bus, spb);
+    // Here, before the tail is wrapped round to the loop start: the filter is linear and has
+    // long settled by the end of the tail, so the wrapped loop stays seamless.
+    for (size_t ch = 0; ch < 2; ++ch) remove_dc(bus.dry.s.data() + ch, bus.dry.frames(), 2, kRate);
     return bus.dry;
 }
 
@@ -913,11 +921,9 @@ void make_tune(Out& out, int index) {
         song.s[2 * (intro_frames + i)] += intro.s[2 * (intro_frames + i)];
         song.s[2 * (intro_frames + i) + 1] += intro.s[2 * (intro_frames + i) + 1];
     }
-    // Master: a gentle soft clip and a common loudness.
-    float peak = 0;
-    for (float s : song.s) peak = std::max(peak, std::fabs(s));
-    double g = peak > 0 ? 1.1 / peak : 1.0;
-    for (float& s : song.s) s = float(std::tanh(s * g) * 0.85);
+    // Master: every tune at the same loudness, its few highest peaks held down.
+    level(song.s, 2, kRate, kTuneLoudness, song.frames(), kTuneCeiling,
+          t.loop_ms > 0 ? intro_frames : 0);
     out.ogg(t.path, song, 1000 + index);
 }
 
