@@ -83,8 +83,9 @@ TEST(ContentSound, NoDcOffsetAndNothingAbove16kHz) {
         ASSERT_TRUE(f.pcm.ok) << f.name;
         for (int ch = 0; ch < f.pcm.channels; ++ch)
             EXPECT_LE(std::fabs(dc(f.pcm, ch)), 0.002) << f.name << " channel " << ch;
-        // A 32 kHz tune holds nothing above 16 kHz by its rate; the 44.1 kHz effects must
-        // keep their synthesis (and its aliases) out of 16-22 kHz.
+        // Everything plays at 44.1 kHz: nothing of the synthesis (or its aliases, or the
+        // drums' noise) may reach 16-22 kHz.
+        EXPECT_EQ(f.pcm.rate, kit_test_mix_rate()) << f.name;
         EXPECT_LE(db_above(f.pcm, 16000), -60.0) << f.name;
     }
 }

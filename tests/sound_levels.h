@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <string>
 #include <vector>
 
@@ -107,34 +106,45 @@ inline double db(double v) {
     return 20.0 * std::log10(std::max(v, 1e-12));
 }
 
-// In-place radix-2 FFT (n a power of two).
-inline void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
+// In-place radix-2 FFT of re + i im (n a power of two), on plain arrays: the tests are
+// built without optimisation.
+inline void fft(std::vector<double>& re, std::vector<double>& im) {
+    const size_t n = re.size();
+    double* r = re.data();
+    double* m = im.data();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1) j ^= bit;
         j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+        if (i < j) {
+            std::swap(r[i], r[j]);
+            std::swap(m[i], m[j]);
+        }
     }
     for (size_t len = 2; len <= n; len <<= 1) {
         const double ang = -2.0 * M_PI / double(len);
-        const std::complex<double> w(std::cos(ang), std::sin(ang));
+        const double wr = std::cos(ang), wi = std::sin(ang);
         for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wk(1.0, 0.0);
+            double cr = 1.0, ci = 0.0;
             for (size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                wk *= w;
+                const size_t a = i + k, b = a + len / 2;
+                const double vr = r[b] * cr - m[b] * ci, vi = r[b] * ci + m[b] * cr;
+                r[b] = r[a] - vr;
+                m[b] = m[a] - vi;
+                r[a] += vr;
+                m[a] += vi;
+                const double t = cr * wr - ci * wi;
+                ci = cr * wi + ci * wr;
+                cr = t;
             }
         }
     }
 }
 
 // The strongest component above hz, in dB below the strongest component of the whole file:
-// Blackman-Harris windowed spectra of 4096 frames (half overlapped) over the first channel,
-// the maximum of every bin over all of them. A file whose rate holds nothing above hz
-// gives -infinity.
+// Blackman-Harris windowed spectra of 4096 frames over the first channel, the maximum of
+// every bin over all of them. The windows overlap by half, or for a long file are spread
+// over it at most 128 of them. A file whose rate holds nothing above hz gives -infinity.
 inline double db_above(const Pcm& p, double hz) {
     constexpr size_t N = 4096;
     const size_t first_bin = size_t(std::ceil(hz * N / p.rate));
@@ -145,16 +155,19 @@ inline double db_above(const Pcm& p, double hz) {
         window[i] =
             0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     }
-    std::vector<double> most(N / 2 + 1, 0.0);
-    std::vector<std::complex<double>> a(N);
-    for (size_t start = 0; start < p.frames(); start += N / 2) {
+    std::vector<double> most(N / 2 + 1, 0.0), re(N), im(N);
+    const size_t hop = std::max(N / 2, p.frames() / 128);
+    for (size_t start = 0; start < p.frames(); start += hop) {
         for (size_t i = 0; i < N; ++i) {
             const size_t f = start + i;
-            const double v = f < p.frames() ? p.s[f * size_t(p.channels)] : 0.0;
-            a[i] = v * window[i];
+            re[i] = (f < p.frames() ? p.s[f * size_t(p.channels)] : 0.0) * window[i];
+            im[i] = 0.0;
         }
-        fft(a);
-        for (size_t k = 0; k <= N / 2; ++k) most[k] = std::max(most[k], std::abs(a[k]));
+        fft(re, im);
+        for (size_t k = 0; k <= N / 2; ++k) {
+            const double mag = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+            if (mag > most[k]) most[k] = mag;
+        }
     }
     const double all = *std::max_element(most.begin(), most.end());
     const double above = *std::max_element(most.begin() + long(first_bin), most.end());

@@ -76,13 +76,26 @@ void band_limit(std::vector<float>& mono, int rate, double top_hz) {
         taps[j] = sinc * bessel_i0(kBeta * std::sqrt(1 - r * r)) / bessel_i0(kBeta);
         sum += taps[j];
     }
-    const std::vector<float> in = mono;
-    const long n = long(in.size());
-    for (long i = 0; i < n; ++i) {
-        double acc = 0;
-        for (int j = std::max(0L, kMid - i); j < kTaps && i + j - kMid < n; ++j)
-            acc += taps[j] * in[size_t(i + j - kMid)];
-        mono[size_t(i)] = float(acc / sum);
+    float tap[kTaps];
+    for (int j = 0; j < kTaps; ++j) tap[j] = float(taps[j] / sum);
+    // Tap by tap over blocks that stay in the cache (a loop the compiler vectorises), on a
+    // zero-padded copy.
+    constexpr size_t kBlock = 2048;
+    const size_t n = mono.size();
+    std::vector<float> in(n + 2 * kMid, 0.0f);
+    std::copy(mono.begin(), mono.end(), in.begin() + kMid);
+    for (size_t b = 0; b < n; b += kBlock) {
+        const size_t len = std::min(kBlock, n - b);
+        float acc[kBlock] = {};
+        // The taps are symmetric: each pair of samples shares one.
+        const float* src = in.data() + b;
+        for (size_t i = 0; i < len; ++i) acc[i] = tap[kMid] * src[i + kMid];
+        for (int j = 0; j < kMid; ++j) {
+            const float* lo = src + j;
+            const float* hi = src + (kTaps - 1 - j);
+            for (size_t i = 0; i < len; ++i) acc[i] += tap[j] * (lo[i] + hi[i]);
+        }
+        std::copy(acc, acc + len, mono.begin() + long(b));
     }
 }
 
