@@ -211,7 +211,7 @@ TEST_F(SoundTest, OggMono22050IsConverted) {
 }
 
 TEST_F(SoundTest, ALongOgg32kHzTuneIsDecodedAndResampledWhole) {
-    // Three seconds of 32 kHz stereo (as the content's tunes are): long enough that
+    // Three seconds of 32 kHz stereo (any Ogg tune beside the game may be): long enough that
     // decoding and resampling run side by side.
     const int frames = 96000;
     const std::vector<uint8_t> ogg =

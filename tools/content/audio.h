@@ -2,6 +2,7 @@
 // the sound effects and the tunes share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -52,9 +53,11 @@ struct Osc {
         }
         return 0.0;
     }
+    // Centred on zero: a pulse of duty d swings about the mean 2d - 1, which would otherwise
+    // be a DC offset that follows the note's envelope.
     double pulse(double hz, int rate, double duty) {
         double dt = hz / rate;
-        double v = phase < duty ? 1.0 : -1.0;
+        double v = (phase < duty ? 1.0 : -1.0) - (2.0 * duty - 1.0);
         v += blep(phase, dt);
         double t2 = phase - duty;
         if (t2 < 0) t2 += 1.0;
@@ -81,6 +84,35 @@ struct Osc {
         phase += hz / rate;
         if (phase >= 1.0) phase -= 1.0;
         return v;
+    }
+    // The same centred pulse and triangle as sums of their harmonics below top_hz: nothing
+    // folds back however high the note (the polyBLEP pulse leaves aliases not far enough
+    // down on the effects' high notes). The harmonics fade out over the last 2 kHz below
+    // top_hz, so that a sweep lets them come and go without clicks.
+    double pulse_sum(double hz, int rate, double duty, double top_hz) {
+        double v = 0;
+        for (int k = 1; k * hz < top_hz; ++k)
+            v += fade_near(k * hz, top_hz) * 4.0 / (kPi * k) * sine_of_phase(k * duty / 2) *
+                 sine_of_phase(k * (phase - duty / 2) + 0.25);
+        advance(hz / rate);
+        return v;
+    }
+    double tri_sum(double hz, int rate, double top_hz) {
+        double v = 0;
+        for (int k = 1; k * hz < top_hz; k += 2)
+            v -= fade_near(k * hz, top_hz) * 8.0 / (kPi * kPi * k * k) *
+                 sine_of_phase(k * phase + 0.25);
+        advance(hz / rate);
+        return v;
+    }
+
+   private:
+    static double fade_near(double f, double top_hz) {
+        return std::clamp((top_hz - f) / 2000.0, 0.0, 1.0);
+    }
+    void advance(double dt) {
+        phase += dt;
+        if (phase >= 1.0) phase -= 1.0;
     }
 };
 
@@ -122,5 +154,22 @@ struct Svf {
 
 // Attack-decay-sustain-release envelope over a note of length len seconds (t in seconds).
 double adsr(double t, double len, double a, double d, double s, double r);
+
+// ---- finishing -------------------------------------------------------------------------
+
+// A DC blocker: a one-pole high-pass at 15 Hz over n samples spaced stride apart (one
+// channel of an interleaved buffer). What it takes away sums to (very nearly) nothing over
+// a sound that ends in silence, so the sound's mean becomes 0.
+void remove_dc(float* s, size_t n, size_t stride, int rate);
+// A linear-phase low-pass (windowed sinc, 127 taps) that keeps everything up to top_hz - 2 kHz
+// and takes everything from top_hz up at least 70 dB down.
+void band_limit(std::vector<float>& mono, int rate, double top_hz);
+// Brings a sound (channels interleaved) to the RMS rms over its first measured frames (all
+// channels), its peaks held under ceiling by a look-ahead limiter: a gain that falls
+// smoothly over the 2 ms before a peak that would pass the ceiling and rises again over the
+// 2 ms after it, too slowly to add harmonics of its own. Past its end a sound goes on at
+// frame loop_from (a looping tune) or is silent (loop_from at or past the end).
+void level(std::vector<float>& s, size_t channels, int rate, double rms, size_t measured,
+           double ceiling, size_t loop_from);
 
 }  // namespace gf

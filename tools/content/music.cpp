@@ -3,7 +3,7 @@
 // is composed from motifs with a fixed seed, so that every build makes the same tune.
 //
 // A battle tune with a loop start has an intro of exactly that many samples
-// (32000 x loop start / 1000, the point at which the game loops back); the
+// (44100 x loop start / 1000 rounded down, the point at which the game loops back); the
 // tempo is chosen so that the intro is a whole number of bars. Sounds that ring on past the
 // end of the loop (releases, echo, reverb) are wrapped round to the loop start, so the loop
 // joins without a seam.
@@ -17,9 +17,16 @@ namespace gf {
 
 namespace {
 
-// 32 kHz: the encoder keeps nothing above about 15 kHz at this quality anyway, and at this
-// rate every loop start falls on a whole sample (32 x milliseconds).
-constexpr int kRate = 32000;
+// 44.1 kHz, the mixer's own rate, so that a tune plays without a conversion: SDL's converter
+// from 32 kHz lets a 13 kHz tone through at 19 kHz only 15 dB down, and the hats alone would
+// fill 16-22 kHz with such images.
+constexpr int kRate = 44100;
+
+// The loudness plan of the tunes (the README's content section): the RMS of a whole tune,
+// and the ceiling its peaks are held under.
+constexpr double kTuneLoudness = 0.053;  // -25.5 dBFS
+constexpr double kTuneCeiling = 0.158;   // -16 dBFS
+constexpr double kTop = 15000;           // nothing above 15 kHz, nothing at 16 kHz and up
 
 enum Inst { LEAD, LEAD2, ARP, PAD, BASS, KICK, SNARE, HAT, OHAT, CRASH, TOM, kInstCount };
 enum class LeadType { Pulse25, Pulse50, Saw, Bell, Tri, Pulse12 };
@@ -631,10 +638,10 @@ void effects(Buses& bus, double spb) {
             (i >= d ? er[i - d] : 0.0f) * 0.6f + (i >= d ? el[i - d] * 0.2f : 0.0f);
         bus.rev[i] += (i >= d ? el[i - d] : 0.0f) * 0.3f;
     }
-    static const int combs[4] = {810, 862, 927, 984},
-                     alls[2] = {403, 320};  // Freeverb's, at 32 kHz
+    static const int combs[4] = {1116, 1188, 1277, 1356},
+                     alls[2] = {556, 441};  // Freeverb's, at 44.1 kHz
     for (int ch = 0; ch < 2; ++ch) {
-        int spread = ch ? 17 : 0;
+        int spread = ch ? 23 : 0;
         std::vector<std::vector<float>> cb(4), ab(2);
         std::vector<size_t> ci(4, 0), ai(2, 0);
         std::vector<float> damp(4, 0.0f);
@@ -674,6 +681,16 @@ Stereo render_segment(const Tune& t, const std::vector<Event>& ev, double spb, s
     uint32_t seed = uint32_t(t.seed);
     for (auto& e : ev) render_event(t, e, spb, bus, seed++);
     effects(bus, spb);
+    // No DC offset and nothing from 16 kHz up (the drums' noise reaches 22 kHz), here before
+    // the tail is wrapped round to the loop start: the filters are linear and have long
+    // settled by the end of the tail, so the wrapped loop stays seamless.
+    std::vector<float> one(bus.dry.frames());
+    for (size_t ch = 0; ch < 2; ++ch) {
+        for (size_t i = 0; i < one.size(); ++i) one[i] = bus.dry.s[2 * i + ch];
+        remove_dc(one.data(), one.size(), 1, kRate);
+        band_limit(one, kRate, kTop);
+        for (size_t i = 0; i < one.size(); ++i) bus.dry.s[2 * i + ch] = one[i];
+    }
     return bus.dry;
 }
 
@@ -913,11 +930,9 @@ void make_tune(Out& out, int index) {
         song.s[2 * (intro_frames + i)] += intro.s[2 * (intro_frames + i)];
         song.s[2 * (intro_frames + i) + 1] += intro.s[2 * (intro_frames + i) + 1];
     }
-    // Master: a gentle soft clip and a common loudness.
-    float peak = 0;
-    for (float s : song.s) peak = std::max(peak, std::fabs(s));
-    double g = peak > 0 ? 1.1 / peak : 1.0;
-    for (float& s : song.s) s = float(std::tanh(s * g) * 0.85);
+    // Master: every tune at the same loudness, its few highest peaks held down.
+    level(song.s, 2, kRate, kTuneLoudness, song.frames(), kTuneCeiling,
+          t.loop_ms > 0 ? intro_frames : 0);
     out.ogg(t.path, song, 1000 + index);
 }
 

@@ -24,11 +24,22 @@ std::vector<float> render(double seconds, const Voice& v) {
     return out;
 }
 
-void normalize(std::vector<float>& s, double peak) {
-    float m = 0;
-    for (float v : s) m = std::max(m, std::fabs(v));
-    if (m > 0)
-        for (float& v : s) v = float(v * peak / m);
+// The loudness plan of the effects (the README's content section): each is brought to
+// kLoudness RMS over its first 200 ms (over the whole of a shorter one), 7 dB above the
+// tunes, with its peaks held under kCeiling, so that three effects started together over a
+// tune leave the mixer headroom (the content check mixes them).
+constexpr double kLoudness = 0.119;   // -18.5 dBFS
+constexpr double kCeiling = 0.3;      // -10.5 dBFS
+constexpr double kTop = 15000;        // nothing above 15 kHz, nothing at 16 kHz and up
+constexpr size_t kFirst = kRate / 5;  // 200 ms
+
+// Take away what the synthesis left below and above the band (a DC offset, the noise's top
+// octave), then level.
+std::vector<float> finish(std::vector<float> s) {
+    remove_dc(s.data(), s.size(), 1, kRate);
+    band_limit(s, kRate, kTop);
+    level(s, 1, kRate, kLoudness, kFirst, kCeiling, s.size());
+    return s;
 }
 
 // A chain of chiptune notes: each (midi note, length in seconds), square with a given duty.
@@ -50,16 +61,15 @@ std::vector<float> notes(const std::vector<std::pair<double, double>>& seq, doub
         double env =
             std::exp(-lt * decay) * (idx + 1 == seq.size() ? 1.0 : std::min(1.0, (len - lt) * 200));
         if (idx + 1 == seq.size() && lt > len) env *= std::max(0.0, 1.0 - (lt - len) / tail);
-        out[i] = float(env * (0.6 * osc.pulse(hz, kRate, duty) + 0.3 * sub.tri(hz / 2, kRate)));
+        out[i] = float(env * (0.6 * osc.pulse_sum(hz, kRate, duty, kTop) +
+                              0.3 * sub.tri_sum(hz / 2, kRate, kTop)));
     }
     return out;
 }
 
 std::vector<float> sfx_1up() {
-    auto s = notes({{72, 0.07}, {76, 0.07}, {79, 0.07}, {84, 0.07}, {88, 0.07}, {91, 0.25}}, 0.25,
-                   3.0, 0.004);
-    normalize(s, 0.8);
-    return s;
+    return notes({{72, 0.07}, {76, 0.07}, {79, 0.07}, {84, 0.07}, {88, 0.07}, {91, 0.25}}, 0.25,
+                 3.0, 0.004);
 }
 
 std::vector<float> sfx_fall() {
@@ -69,7 +79,7 @@ std::vector<float> sfx_fall() {
         double v = 0;
         if (t < 0.6) {
             double hz = 1400 * std::pow(0.12, t / 0.6);
-            v += 0.5 * o.pulse(hz, kRate, 0.5) * (1 - t / 0.6 * 0.5);
+            v += 0.5 * o.pulse_sum(hz, kRate, 0.5, kTop) * (1 - t / 0.6 * 0.5);
         }
         if (t > 0.6) {
             double lt = t - 0.6;
@@ -77,26 +87,19 @@ std::vector<float> sfx_fall() {
         }
         return v;
     });
-    normalize(s, 0.8);
     return s;
 }
 
 std::vector<float> sfx_cancel() {
-    auto s = notes({{76, 0.06}, {69, 0.12}}, 0.5, 12.0, 0, 0.05);
-    normalize(s, 0.6);
-    return s;
+    return notes({{76, 0.06}, {69, 0.12}}, 0.5, 12.0, 0, 0.05);
 }
 
 std::vector<float> sfx_select() {
-    auto s = notes({{84, 0.045}}, 0.25, 30.0, 0, 0.03);
-    normalize(s, 0.55);
-    return s;
+    return notes({{84, 0.06}}, 0.25, 12.0, 0, 0.03);
 }
 
 std::vector<float> sfx_enter() {
-    auto s = notes({{79, 0.05}, {84, 0.05}, {91, 0.14}}, 0.25, 8.0, 0, 0.08);
-    normalize(s, 0.65);
-    return s;
+    return notes({{79, 0.05}, {84, 0.05}, {91, 0.14}}, 0.25, 8.0, 0, 0.08);
 }
 
 std::vector<float> sfx_damage() {
@@ -105,11 +108,10 @@ std::vector<float> sfx_damage() {
     OnePole lp;
     auto s = render(0.35, [&](double t) {
         double hz = 320 * std::exp(-t * 5);
-        double v = 0.6 * o.pulse(hz, kRate, 0.3) * std::exp(-t * 7);
+        double v = 0.6 * o.pulse_sum(hz, kRate, 0.3, kTop) * std::exp(-t * 7);
         v += 0.7 * lp.lp(nz.next(), 0.5) * std::exp(-t * 14);
         return v;
     });
-    normalize(s, 0.85);
     return s;
 }
 
@@ -118,22 +120,19 @@ std::vector<float> sfx_confirm() {
     Osc a, b, c, d, sweep;
     auto s = render(0.9, [&](double t) {
         double env = std::exp(-t * 3.5);
-        double v = 0.25 * a.pulse(midi_hz(72), kRate, 0.25) +
-                   0.25 * b.pulse(midi_hz(76), kRate, 0.25) +
-                   0.25 * c.pulse(midi_hz(79), kRate, 0.25) + 0.3 * d.tri(midi_hz(48), kRate);
+        double v = 0.25 * a.pulse_sum(midi_hz(72), kRate, 0.25, kTop) +
+                   0.25 * b.pulse_sum(midi_hz(76), kRate, 0.25, kTop) +
+                   0.25 * c.pulse_sum(midi_hz(79), kRate, 0.25, kTop) +
+                   0.3 * d.tri_sum(midi_hz(48), kRate, kTop);
         v *= env;
         if (t < 0.25) v += 0.3 * sweep.sine(600 + 2400 * t / 0.25, kRate) * (1 - t / 0.25);
         return v;
     });
-    normalize(s, 0.8);
     return s;
 }
 
 std::vector<float> sfx_finish() {
-    auto s =
-        notes({{67, 0.09}, {72, 0.09}, {76, 0.09}, {79, 0.09}, {84, 0.5}}, 0.5, 2.0, 0.003, 0.3);
-    normalize(s, 0.75);
-    return s;
+    return notes({{67, 0.09}, {72, 0.09}, {76, 0.09}, {79, 0.09}, {84, 0.5}}, 0.5, 2.0, 0.003, 0.3);
 }
 
 std::vector<float> sfx_invincible() {
@@ -142,9 +141,7 @@ std::vector<float> sfx_invincible() {
     for (int k = 0; k < 2; ++k)
         for (int n : {72, 76, 79, 83, 86, 91}) seq.push_back({double(n + k * 2), 0.045});
     seq.push_back({98, 0.3});
-    auto s = notes(seq, 0.125, 1.5, 0.01, 0.25);
-    normalize(s, 0.7);
-    return s;
+    return notes(seq, 0.25, 1.5, 0.01, 0.25);
 }
 
 std::vector<float> sfx_battle_over() {
@@ -167,7 +164,6 @@ std::vector<float> sfx_battle_over() {
         }
         return v * std::min(1.0, t * 200);
     });
-    normalize(s, 0.8);
     return s;
 }
 
@@ -182,7 +178,6 @@ std::vector<float> sfx_explosion() {
         v += 0.8 * boom.sine(70 * std::exp(-t * 3), kRate) * std::exp(-t * 5);
         return v;
     });
-    normalize(s, 0.9);
     return s;
 }
 
@@ -193,12 +188,11 @@ std::vector<float> sfx_stab() {
     Osc ring1, ring2, hit;
     auto s = render(0.45, [&](double t) {
         double v = 0.5 * hp.hp(nz.next(), OnePole::coef(3000, kRate)) * std::exp(-t * 25);
-        v += 0.25 * ring1.sine(2630, kRate) * std::exp(-t * 9) +
-             0.2 * ring2.sine(3950, kRate) * std::exp(-t * 12);
-        v += 0.7 * hit.sine(160 * std::exp(-t * 10), kRate) * std::exp(-t * 18);
+        v += 0.35 * ring1.sine(2630, kRate) * std::exp(-t * 6) +
+             0.3 * ring2.sine(3950, kRate) * std::exp(-t * 8);
+        v += 0.5 * hit.sine(160 * std::exp(-t * 10), kRate) * std::exp(-t * 18);
         return v;
     });
-    normalize(s, 0.8);
     return s;
 }
 
@@ -208,37 +202,36 @@ std::vector<float> sfx_hit() {
     OnePole lp;
     Osc o;
     auto s = render(0.25, [&](double t) {
-        double v = 0.8 * o.pulse(600 * std::exp(-t * 14) + 80, kRate, 0.5) * std::exp(-t * 16);
+        double v =
+            0.8 * o.pulse_sum(600 * std::exp(-t * 14) + 80, kRate, 0.5, kTop) * std::exp(-t * 16);
         v += 0.6 * lp.lp(nz.next(), 0.35) * std::exp(-t * 22);
         return v;
     });
-    normalize(s, 0.85);
     return s;
 }
 
 }  // namespace
 
 void make_sound_effects(Out& out) {
-    out.wav("SE/1up.wav", sfx_1up(), kRate);
-    out.wav("SE/落下.wav", sfx_fall(), kRate);
-    out.wav("SE/Cancel.wav", sfx_cancel(), kRate);
-    out.wav("SE/Select.wav", sfx_select(), kRate);
-    out.wav("SE/Enter.wav", sfx_enter(), kRate);
+    out.wav("SE/1up.wav", finish(sfx_1up()), kRate);
+    out.wav("SE/落下.wav", finish(sfx_fall()), kRate);
+    out.wav("SE/Cancel.wav", finish(sfx_cancel()), kRate);
+    out.wav("SE/Select.wav", finish(sfx_select()), kRate);
+    out.wav("SE/Enter.wav", finish(sfx_enter()), kRate);
     // "SE/Damage.wav" serves both the enemy contact and a weapon's hit: a punchy hit sound
     // with the body of a knock.
     {
         auto a = sfx_damage(), b = sfx_hit();
         a.resize(std::max(a.size(), b.size()), 0.0f);
-        for (size_t i = 0; i < b.size(); ++i) a[i] = a[i] * 0.6f + b[i] * 0.6f;
-        normalize(a, 0.85);
-        out.wav("SE/Damage.wav", a, kRate);
+        for (size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+        out.wav("SE/Damage.wav", finish(a), kRate);
     }
-    out.wav("SE/確定音.wav", sfx_confirm(), kRate);
-    out.wav("SE/フィニッシュ.wav", sfx_finish(), kRate);
-    out.wav("SE/無敵.wav", sfx_invincible(), kRate);
-    out.wav("SE/戦闘終了.wav", sfx_battle_over(), kRate);
-    out.wav("SE/爆発.wav", sfx_explosion(), kRate);
-    out.wav("SE/刺す.wav", sfx_stab(), kRate);
+    out.wav("SE/確定音.wav", finish(sfx_confirm()), kRate);
+    out.wav("SE/フィニッシュ.wav", finish(sfx_finish()), kRate);
+    out.wav("SE/無敵.wav", finish(sfx_invincible()), kRate);
+    out.wav("SE/戦闘終了.wav", finish(sfx_battle_over()), kRate);
+    out.wav("SE/爆発.wav", finish(sfx_explosion()), kRate);
+    out.wav("SE/刺す.wav", finish(sfx_stab()), kRate);
 }
 
 }  // namespace gf
