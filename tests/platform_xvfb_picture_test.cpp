@@ -54,6 +54,16 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// Runs an X tool on the display, bounded in time.
+std::string x_tool(const std::string& display, const std::string& command) {
+    return run("DISPLAY=" + display + " timeout 20 " + command);
+}
+
+std::string game_window_id(const std::string& display) {
+    std::string id = x_tool(display, "xdotool search --name '^Glimmerfray$' 2>/dev/null");
+    return id.substr(0, id.find('\n'));
+}
+
 struct Picture {
     int w = 0;
     int h = 0;
@@ -185,15 +195,13 @@ bool show_and_capture(const std::string& display, const std::string& path, Pictu
         report.fail("no back buffer");
         return false;
     }
-    const std::string x = "DISPLAY=" + display + " ";
-    std::string id = run(x + "xdotool search --name '^Glimmerfray$' 2>/dev/null");
-    id = id.substr(0, id.find('\n'));
+    const std::string id = game_window_id(display);
     if (id.empty()) {
         report.fail("no game window");
         return false;
     }
     std::remove(path.c_str());
-    run(x + "import -window " + id + " -depth 8 ppm:" + path + " 2>&1");
+    x_tool(display, "import -window " + id + " -depth 8 ppm:" + path + " 2>&1");
     if (!read_ppm(path, shown)) {
         report.fail("the window could not be read into " + path);
         return false;
@@ -223,12 +231,10 @@ void child_checks(const std::string& display, const std::string& dir, Report& re
         compare("640 x 480 window", shown, back, report);
     }
     // Resized as a window manager or a player would, not by the game.
-    const std::string x = "DISPLAY=" + display + " ";
     for (const char* size : {"1000 500", "700 760"}) {
-        std::string id = run(x + "xdotool search --name '^Glimmerfray$' 2>/dev/null");
-        id = id.substr(0, id.find('\n'));
+        const std::string id = game_window_id(display);
         // At the screen's corner, so that the whole window is on the screen to be read.
-        run(x + "xdotool windowmove " + id + " 0 0 windowsize " + id + " " + size);
+        x_tool(display, "xdotool windowmove " + id + " 0 0 windowsize " + id + " " + size);
         int want_w = 0, want_h = 0;
         std::sscanf(size, "%d %d", &want_w, &want_h);
         const double end = now_s() + 10;
@@ -247,10 +253,9 @@ void child_checks(const std::string& display, const std::string& dir, Report& re
     if (!start_kit(false, report)) return;
     // Without a window manager nobody makes the window as large as the screen: the test
     // does what one would, and the game must fill it with its picture and bars.
-    std::string id = run(x + "xdotool search --name '^Glimmerfray$' 2>/dev/null");
-    id = id.substr(0, id.find('\n'));
-    run(x + "xdotool windowmove " + id + " 0 0 windowsize " + id + " " + std::to_string(SCREEN_W) +
-        " " + std::to_string(SCREEN_H));
+    const std::string id = game_window_id(display);
+    x_tool(display, "xdotool windowmove " + id + " 0 0 windowsize " + id + " " +
+                        std::to_string(SCREEN_W) + " " + std::to_string(SCREEN_H));
     for (int i = 0; i < 10; ++i) {
         sys_pump_messages();
         usleep(20000);
