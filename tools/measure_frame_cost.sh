@@ -1,28 +1,30 @@
 #!/bin/bash
 # Measures what the game costs in a real window on this machine: the share of one core
 # that the whole game process uses (all its threads, from /proc/<pid>/stat) over 10 s on
-# the title and over 10 s of a battle of players 3 and 4 on the petal stage, with the
-# presents per second and the gaps between presents that the game writes to its Log.txt
-# every 600 presents.
+# the title and over 10 s of a battle of players 3 and 4 (on the petal stage unless
+# --stage names another, 0-8), with the presents per second and the gaps between presents
+# that the game writes to its Log.txt every 600 presents.
 #
 # It starts a private Xvfb display (unless --display is given), answers the start-up
 # question for a 640 x 480 window (or full screen with --fullscreen), plays with xdotool
 # and quits with Esc. The game runs in a scratch directory, so the run directory's own
 # Log.txt stays as it was.
 #
-# usage: tools/measure_frame_cost.sh [--fullscreen] [--display :N] [RUN_DIR]
+# usage: tools/measure_frame_cost.sh [--fullscreen] [--stage N] [--display :N] [RUN_DIR]
 #   RUN_DIR defaults to build/release/run (build it with
 #   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DGF_TESTS=OFF -DGF_BENCH=OFF).
 # Needs Xvfb, xdotool and xwininfo.
 set -u
 
 FULLSCREEN=0
+STAGE=2
 DISPLAY_GIVEN=""
 RUN_DIR=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --fullscreen) FULLSCREEN=1 ;;
         --display) DISPLAY_GIVEN=$2; shift ;;
+        --stage) STAGE=$2; shift ;;
         -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
         *) RUN_DIR=$1 ;;
     esac
@@ -125,22 +127,22 @@ measure() {
     local cpu
     cpu=$(awk -v a="$ticks0" -v b="$ticks1" -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" \
         'BEGIN {printf "%.1f%% of a core over %.2f s", 100 * (b - a) / hz / (t1 - t0), t1 - t0}')
-    printf '%-7s CPU %s\n        %s\n' "$name:" "$cpu" \
+    printf '%s: CPU %s\n    %s\n' "$name" "$cpu" \
         "$(grep 'presents:' "$WORK/Log.txt" | tail -1 | sed 's/^[0-9.]*: presents: //')"
 }
 
+echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 grep 'renderer' "$WORK/Log.txt" | sed 's/^[0-9.]*: /log:    /'
 # Past the title's white flash.
 sleep 3
 measure title
 
-# Players 3 and 4 join and go on; the petal stage (two to the right) starts the battle.
+# Players 3 and 4 join and go on; the stage select starts on stage 0.
 press space
 press a
 press period
 press period
-press Right
-press Right
+for _ in $(seq 1 "$STAGE"); do press Right; done
 press space
 sleep 2
 # Both players keep moving and throwing while it is measured.
@@ -154,7 +156,7 @@ sleep 2
     done
 ) &
 PLAYER_PID=$!
-measure battle
+measure "battle (stage $STAGE)"
 kill "$PLAYER_PID" 2>/dev/null
 wait "$PLAYER_PID" 2>/dev/null
 
