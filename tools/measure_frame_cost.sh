@@ -71,7 +71,7 @@ if [ -n "$DISPLAY_GIVEN" ]; then
     export DISPLAY=$DISPLAY_GIVEN
 else
     command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
-    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$WORK/display" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -1 "$WORK/display")"
@@ -108,6 +108,10 @@ xdotool windowfocus --sync "$(top_window)" 2>/dev/null
 if [ $FULLSCREEN = 1 ]; then press Return; else press Escape; fi
 wait_for 20 has_game_window || fail "the game window did not appear"
 sleep 0.5
+if [ $FULLSCREEN = 1 ] && [ -z "$DISPLAY_GIVEN" ]; then
+    # Xvfb has no window manager to make the window as large as the screen.
+    xdotool windowmove "$(game_window)" 0 0 windowsize "$(game_window)" 1280 800
+fi
 xdotool windowfocus --sync "$(game_window)" 2>/dev/null
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$GAME_PID/stat"; }
