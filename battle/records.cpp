@@ -99,6 +99,7 @@ int32_t g_music_state;
 int32_t g_music_handle;
 int32_t g_music_loop_ms[STAGE_COUNT];
 int32_t g_high_scores[HIGH_SCORE_COUNT];
+bool g_quit_requested;
 
 static InitialValues s_initial_values;
 
@@ -122,5 +123,6 @@ void reset_game_state() {
     g_music_handle = 0;
     std::memset(g_music_loop_ms, 0, sizeof g_music_loop_ms);
     std::memset(g_high_scores, 0, sizeof g_high_scores);
+    g_quit_requested = false;  // a new run's frames run again after a quit
     set_initial_values();
 }

@@ -78,7 +78,7 @@ constexpr int HIGH_SCORE_COUNT = 5;
 struct Player {
     int32_t x;
     int32_t y;
-    int32_t lives;  // -1 once out or not joined
+    int32_t lives;   // -1 once out or not joined
     uint8_t facing;  // 1 right, 0 left
     uint8_t airborne;
     double vy;
@@ -192,6 +192,8 @@ extern int32_t g_music_state;
 extern int32_t g_music_handle;
 extern int32_t g_music_loop_ms[STAGE_COUNT];
 extern int32_t g_high_scores[HIGH_SCORE_COUNT];
+// Set once the quit scene has shut the kit down; the frame loop then ends.
+extern bool g_quit_requested;
 
 // Puts every table and scalar back to its value at program start (tests use it).
 void reset_game_state();

@@ -1,11 +1,7 @@
 // PNG decoding through libpng and whole-file reads by CP932 path.
 #include "platform/image.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -118,23 +114,5 @@ bool plat_read_file_cp932(const char* path, int64_t max_bytes, std::vector<uint8
     const int length = plat_cp932_to_utf8(path, utf8.data(), int(utf8.size()));
     utf8.resize(size_t(length));
     if (utf8.empty()) return false;
-
-    const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= max_bytes;
-    if (ok) {
-        out->resize(size_t(info.st_size));
-        size_t done = 0;
-        while (done < out->size()) {
-            const ssize_t got = read(fd, out->data() + done, out->size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += size_t(got);
-        }
-        out->resize(done);
-    }
-    close(fd);
-    if (!ok) out->clear();
-    return ok;
+    return plat_read_regular_file(utf8.c_str(), uint64_t(max_bytes), out);
 }

@@ -24,6 +24,6 @@ struct PlatImage {
 // a complete, sound PNG within the limits; `out` is then left empty.
 bool plat_decode_png(const uint8_t* data, size_t size, PlatImage* out);
 
-// Reads a whole file named by a CP932 path. Returns false when it is missing,
-// unreadable or larger than `max_bytes`.
+// Reads a whole file named by a CP932 path. Returns false when it is missing, unreadable,
+// not a regular file or larger than `max_bytes`.
 bool plat_read_file_cp932(const char* path, int64_t max_bytes, std::vector<uint8_t>* out);

@@ -4,19 +4,17 @@
 #include "platform/sound_decode.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
+
+#include "platform/internal.h"
 
 namespace snd {
 namespace {
@@ -377,25 +375,7 @@ bool decode_ogg(const std::vector<uint8_t>& bytes, int dst_rate, DecodedSound* o
 }  // namespace
 
 bool read_sound_file(const char* utf8_path, std::vector<uint8_t>* bytes) {
-    const int fd = open(utf8_path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              uint64_t(st.st_size) <= MAX_FILE_BYTES;
-    if (ok) {
-        bytes->resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        bytes->resize(done);  // a file that shrank while we read gives what was there
-        ok = done > 0;
-    }
-    close(fd);
-    return ok;
+    return plat_read_regular_file(utf8_path, MAX_FILE_BYTES, bytes) && !bytes->empty();
 }
 
 bool decode_sound(std::vector<uint8_t>& bytes, int dst_rate, DecodedSound* out) {

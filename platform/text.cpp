@@ -20,6 +20,7 @@
 #include "platform/draw_state.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -96,6 +97,12 @@ TTF_Font* current_font() {
         int index = 0;
         if (find_font_file(g_text.face_utf8, &file, &index)) {
             g_text.font = TTF_OpenFontIndex(file.c_str(), g_text.height, index);
+        }
+        // Without a font every text is left out: say so once for this face and height.
+        if (g_text.font == nullptr) {
+            plat_log("text: no font could be opened for \"%s\" at %d pixels (%s); no text is drawn",
+                     g_text.face_utf8.c_str(), g_text.height,
+                     file.empty() ? "fontconfig found no font file" : file.c_str());
         }
     }
     return g_text.font;
@@ -199,7 +206,11 @@ int plat_cp932_to_utf8(const char* in, char* out, int out_size) {
 }
 
 void text_startup() {
-    if (!g_text.ttf_ready) g_text.ttf_ready = TTF_Init() == 0;
+    if (g_text.ttf_ready) return;
+    g_text.ttf_ready = TTF_Init() == 0;
+    if (!g_text.ttf_ready) {
+        plat_log("text: SDL_ttf did not start (%s); no text is drawn", TTF_GetError());
+    }
 }
 
 void text_shutdown() {

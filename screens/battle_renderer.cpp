@@ -12,6 +12,7 @@
 
 #include "battle/records.h"
 #include "platform/kit.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr double RENDER_EIGHTH_TURN = 0.78539815;
 constexpr double RENDER_LANCE_LEFT_ANGLE = -2.35619445;
 
 constexpr int RENDER_FRAMES_PER_SHEET = 8;
-constexpr int RENDER_FRAMES_PER_FACING = 4;
 constexpr int RENDER_ICON_LIMIT = 10;
 constexpr int RENDER_GLOW_STEPS = 60;
 constexpr int RENDER_EXPLOSION_STEPS = 15;
@@ -55,7 +55,7 @@ PictureValues picture_values() {
     v.turn_angle = v.reversed ? RENDER_HALF_TURN : 0.0;
     v.light = g_stage == RENDER_STAGE_LIGHT ? g_particles[0].x : 255;
     v.spin = (g_frame / 3) * RENDER_HALF_TURN * 0.0625;
-    v.walk_phase = (g_frame / 6) % 4;
+    v.walk_phase = walk_phase();
     return v;
 }
 
@@ -76,10 +76,6 @@ bool truncated(double v, int* out) {
     return true;
 }
 
-void draw_image(int x, int y, double scale, double angle, int handle) {
-    gfx_draw_image_rotated(x, y, scale, angle, handle, 1, 0);
-}
-
 // A bubble spun both ways about its point (16, 20), at scale 1.5.
 void draw_bubble_pair(int x, int y, double first_angle, int handle) {
     gfx_draw_image_rotated_pivot(x, y, 16, 20, 1.5, first_angle, handle, 1, 0);
@@ -92,7 +88,7 @@ void draw_background(const PictureValues& v) {
     } else {
         gfx_set_tint(RENDER_BACKGROUND_GREY, RENDER_BACKGROUND_GREY, RENDER_BACKGROUND_GREY);
     }
-    if (stage_valid()) draw_image(320, 240, 1.0, 0.0, g_background_images[g_stage]);
+    if (stage_valid()) draw_centred(g_background_images[g_stage], 320, 240);
     gfx_set_tint(255, 255, 255);
 }
 
@@ -103,14 +99,14 @@ void draw_spawn_glows() {
         if (d <= 0 || d >= RENDER_GLOW_STEPS) continue;
         int steps = static_cast<int>(d);
         double scale = steps + 1 - RENDER_GLOW_STEPS / steps;
-        draw_image(e.x, e.y, scale, 0.0, g_spawn_glow_image);
+        draw_centred(g_spawn_glow_image, e.x, e.y, scale);
     }
 }
 
 void draw_explosions() {
     for (const Weapon& w : g_weapons) {
         if (int64_t{w.boom_frame} <= int64_t{g_frame} - RENDER_EXPLOSION_STEPS) continue;
-        draw_image(w.x, w.y, 12.0, 0.0, g_explosion_image);
+        draw_centred(g_explosion_image, w.x, w.y, 12.0);
     }
 }
 
@@ -152,10 +148,10 @@ void draw_score_bars() {
 }
 
 void draw_life_icons(const PictureValues& v) {
-    if (v.walk_phase < 0 || v.walk_phase >= RENDER_FRAMES_PER_FACING) return;
+    if (v.walk_phase < 0 || v.walk_phase >= SCREEN_WALK_PHASES) return;
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         const Player& pl = g_players[p];
-        int frame = p < 2 ? v.walk_phase + RENDER_FRAMES_PER_FACING : v.walk_phase;
+        int frame = walk_frame(p < 2 ? SCREEN_FACING_RIGHT : 0);
         for (int n = 0; n < RENDER_ICON_LIMIT; ++n) {
             if (pl.lives <= n || !pl.in_play) continue;
             int x = 0;
@@ -173,7 +169,7 @@ void draw_life_icons(const PictureValues& v) {
                     x = 630 - 10 * n;
                     break;
             }
-            draw_image(x, 10, 1.0, 0.0, g_character_frames[p][frame]);
+            draw_centred(g_character_frames[p][frame], x, 10);
         }
     }
 }
@@ -183,18 +179,18 @@ void draw_off_screen_arrows() {
         if (pl.lives <= 0) continue;
         if (pl.x > GFX_SCREEN_W) {
             if (pl.y < 0) {
-                draw_image(624, 16, 1.0, RENDER_EIGHTH_TURN, g_arrow_image);
+                draw_centred(g_arrow_image, 624, 16, 1.0, RENDER_EIGHTH_TURN);
             } else {
-                draw_image(624, pl.y, 1.0, RENDER_QUARTER_TURN, g_arrow_image);
+                draw_centred(g_arrow_image, 624, pl.y, 1.0, RENDER_QUARTER_TURN);
             }
         } else if (pl.y < 0) {
-            draw_image(pl.x, 16, 1.0, 0.0, g_arrow_image);
+            draw_centred(g_arrow_image, pl.x, 16);
         }
         if (pl.x < 0) {
             if (pl.y < 0) {
-                draw_image(16, 16, 1.0, -RENDER_EIGHTH_TURN, g_arrow_image);
+                draw_centred(g_arrow_image, 16, 16, 1.0, -RENDER_EIGHTH_TURN);
             } else {
-                draw_image(16, pl.y, 1.0, -RENDER_QUARTER_TURN, g_arrow_image);
+                draw_centred(g_arrow_image, 16, pl.y, 1.0, -RENDER_QUARTER_TURN);
             }
         }
     }
@@ -235,9 +231,9 @@ void draw_weapons(const PictureValues& v) {
             gfx_set_blend_mode(GFX_BLEND_ALPHA, RENDER_BUBBLE_ALPHA);
             draw_bubble_pair(w.x, w.y, v.spin, g_weapon_images[6]);
             gfx_set_blend_mode(GFX_BLEND_NONE, 0);
-            draw_image(w.x, w.y, look.lying_scale, lying_angle(w.kind, v), image);
+            draw_centred(image, w.x, w.y, look.lying_scale, lying_angle(w.kind, v));
         } else if (w.fired) {
-            draw_image(w.x, w.y, look.flying_scale, flying_angle(w, v), image);
+            draw_centred(image, w.x, w.y, look.flying_scale, flying_angle(w, v));
         }
         // A carried weapon shows only as the bubble round its holder.
     }
@@ -247,7 +243,7 @@ void draw_enemies(const PictureValues& v) {
     for (const Enemy& e : g_enemies) {
         if (e.dead != 0 || !e.active) continue;
         if (e.kind < 0 || e.kind >= ENEMY_KIND_COUNT) continue;
-        draw_image(e.x, e.y, 1.0, v.turn_angle, g_enemy_images[e.kind]);
+        draw_centred(g_enemy_images[e.kind], e.x, e.y, 1.0, v.turn_angle);
     }
 }
 
@@ -256,9 +252,9 @@ void draw_items(const PictureValues& v) {
         if (it.hidden) continue;
         if (it.kind < 0 || it.kind >= ITEM_KIND_COUNT) continue;
         gfx_set_blend_mode(GFX_BLEND_ALPHA, RENDER_BUBBLE_ALPHA);
-        draw_image(it.x, it.y, 1.5, v.turn_angle, g_item_bubble_image);
+        draw_centred(g_item_bubble_image, it.x, it.y, 1.5, v.turn_angle);
         gfx_set_blend_mode(GFX_BLEND_NONE, 0);
-        draw_image(it.x, it.y, 1.0, v.turn_angle, g_item_images[it.kind]);
+        draw_centred(g_item_images[it.kind], it.x, it.y, 1.0, v.turn_angle);
     }
 }
 
@@ -269,7 +265,7 @@ void draw_tags(const PictureValues& v) {
         int y = 0;
         if (!shifted(pl.y, v.reversed ? RENDER_TAG_OFFSET : -RENDER_TAG_OFFSET, &y)) continue;
         gfx_set_blend_mode(GFX_BLEND_ALPHA, 255);
-        draw_image(pl.x, y, 1.0, v.reversed ? v.turn_angle : 0.0, g_tag_images[p]);
+        draw_centred(g_tag_images[p], pl.x, y, 1.0, v.reversed ? v.turn_angle : 0.0);
         gfx_set_blend_mode(GFX_BLEND_NONE, 0);
     }
 }
@@ -282,7 +278,7 @@ bool blink_on() {
 }
 
 void draw_players(const PictureValues& v) {
-    if (v.walk_phase < 0 || v.walk_phase >= RENDER_FRAMES_PER_FACING) return;
+    if (v.walk_phase < 0 || v.walk_phase >= SCREEN_WALK_PHASES) return;
     bool blink = blink_on();
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         const Player& pl = g_players[p];
@@ -296,8 +292,9 @@ void draw_players(const PictureValues& v) {
         }
         // Turned by half a turn, the other facing's frame looks the way he faces.
         int facing = v.reversed ? 1 - pl.facing : pl.facing;
-        int frame = v.walk_phase + RENDER_FRAMES_PER_FACING * facing;
-        draw_image(pl.x, pl.y, 1.5, v.reversed ? v.turn_angle : 0.0, g_character_frames[p][frame]);
+        int frame = walk_frame(facing);
+        draw_centred(g_character_frames[p][frame], pl.x, pl.y, 1.5,
+                     v.reversed ? v.turn_angle : 0.0);
     }
 }
 
@@ -324,7 +321,7 @@ void draw_snow(int image) {
     gfx_set_blend_mode(GFX_BLEND_ADD, 150);
     for (const StageParticle& s : g_particles) {
         if (s.waiting != 0) continue;
-        draw_image(s.x, s.y, 1.4, 0.0, image);
+        draw_centred(image, s.x, s.y, 1.4);
     }
     gfx_set_blend_mode(GFX_BLEND_NONE, 0);
 }
@@ -379,15 +376,15 @@ void draw_tile_map() {
             int cx = 16 + TILE_SIZE * (j - 1);
             int cy = 16 + TILE_SIZE * i;
             bool area = cell == TILE_BONUS_AREA || cell == TILE_PENALTY_AREA;
-            if (cell == TILE_BLOCK && stage_valid()) draw_image(cx, cy, 1.0, 0.0, block_image);
-            if (cell == TILE_JUMP_PAD) draw_image(cx, cy, 1.0, 0.0, g_jump_pad_image);
+            if (cell == TILE_BLOCK && stage_valid()) draw_centred(block_image, cx, cy);
+            if (cell == TILE_JUMP_PAD) draw_centred(g_jump_pad_image, cx, cy);
             gfx_set_blend_mode(GFX_BLEND_ALPHA, RENDER_AREA_ALPHA);
             if (area) {
                 gfx_draw_rect(cx - 16, cy - 16, cx + 16, cy + 16,
                               cell == TILE_BONUS_AREA ? white : grey, 1);
             }
             gfx_set_blend_mode(GFX_BLEND_NONE, 255);
-            if (area) draw_image(cx, cy, 1.0, 0.0, g_area_frame_image);
+            if (area) draw_centred(g_area_frame_image, cx, cy);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "battle/records.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/counters.h"
 #include "shell/scenes.h"
@@ -43,8 +44,7 @@ void draw_players() {
         int y = 140 + 50 * i;
         if (g_players[i].in_play == 1) {
             text_draw_format(100, y, white, "%dP 参加", i + 1);
-            int frame = 4 + (g_frame / 6) % 4;
-            gfx_draw_image_rotated(200, y, 1.4, 0.0, g_character_frames[i][frame], 1, 0);
+            draw_centred(g_character_frames[i][walk_frame(SCREEN_FACING_RIGHT)], 200, y, 1.4);
         } else {
             text_draw_format(100, y, grey, "%dP 不参加", i + 1);
         }
@@ -66,9 +66,7 @@ void entry_scene() {
     ++g_frame;
     if (g_frame == ENTRY_ANIMATION_FRAMES) g_frame = 0;
 
-    gfx_set_tint(150, 150, 150);
-    gfx_draw_image_rotated(320, 240, 1.0, 0.0, g_title_background, 1, 0);
-    gfx_set_tint(255, 255, 255);
+    draw_title_background(SCREEN_DIM_GREY);
     draw_players();
 
     // Counted before this frame's joins, so a join counts from the next frame.
@@ -81,7 +79,7 @@ void entry_scene() {
         text_draw_format(30, 420, white, "２人以上のプレイヤーが必要です");
         text_draw_format(30, 440, white, "Ｒキーまたは△ボタンでオプション画面へ");
     }
-    gfx_draw_image_rotated(320, 90, 1.0, 0.0, g_logo_images[4], 1, 0);
+    draw_centred(g_logo_images[4], 320, 90);
 
     for (int i = 0; i < PLAYER_COUNT; ++i) {
         Player& p = g_players[i];

@@ -4,9 +4,16 @@
 #include "platform/kit.h"
 #include "screens/finish_result.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/music.h"
 #include "shell/scenes.h"
+
+namespace {
+
+constexpr int FINISH_PANEL_ALPHA = 120;
+
+}  // namespace
 
 FinishResult finish_result() {
     int best = 0;
@@ -28,9 +35,7 @@ FinishResult finish_result() {
 
 void finish_scene() {
     draw_battle();
-    gfx_set_blend_mode(GFX_BLEND_ALPHA, 120);
-    gfx_draw_quad_image(20, 20, 620, 20, 620, 460, 20, 460, g_panel_image, 1);
-    gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+    draw_panel(FINISH_PANEL_ALPHA);  // lighter than a menu's: the battle shows through
 
     unsigned colour = gfx_make_color(255, 180, 130);
     text_draw_format(213, 240, colour, "GAME FINISH！！");
@@ -39,7 +44,7 @@ void finish_scene() {
         text_draw_format(213, 280, colour, "引き分け！");
     } else if (result.kind == FINISH_WINNER) {
         text_draw_format(213, 280, colour, "%dPの勝ち！", result.player + 1);
-        gfx_draw_image_rotated(512, 240, 1.0, 0.0, g_portrait_images[result.player], 1, 0);
+        draw_centred(g_portrait_images[result.player], 512, 240);
     }
 
     if (menu_decide()) {

@@ -2,6 +2,7 @@
 #include "battle/records.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/scenes.h"
 
@@ -19,15 +20,6 @@ unsigned white() {
     return gfx_make_color(255, 255, 255);
 }
 
-void draw_page_back() {
-    gfx_set_tint(150, 150, 150);
-    gfx_draw_image_rotated(320, 240, 1.0, 0.0, g_title_background, 1, 0);
-    gfx_set_tint(255, 255, 255);
-    gfx_set_blend_mode(GFX_BLEND_ALPHA, 160);
-    gfx_draw_quad_image(20, 20, 620, 20, 620, 460, 20, 460, g_panel_image, 1);
-    gfx_set_blend_mode(GFX_BLEND_NONE, 0);
-}
-
 // Decide turns the page with its sound; Esc, tested last, wins over it.
 void page_input(int next_scene, int sound) {
     if (menu_decide()) {
@@ -40,7 +32,7 @@ void page_input(int next_scene, int sound) {
 }  // namespace
 
 void rules_help_scene() {
-    draw_page_back();
+    draw_dimmed_page();
     text_draw_format(100, 50, white(), "ゲーム説明");
     text_draw_format(100, 70, white(), "武器やアイテムを駆使し、最後まで生き残った人の勝ちです");
     text_draw_format(100, 110, white(), "武器説明");
@@ -55,18 +47,18 @@ void rules_help_scene() {
 }
 
 void gimmick_help_scene() {
-    draw_page_back();
+    draw_dimmed_page();
     text_draw_format(100, 50, white(), "ギミック説明");
     gfx_draw_image_rotated(100, 100, 1.0, 0.0, g_jump_pad_image, 0, 0);
     text_draw_format(140, 100, white(), "自機や敵がぶつかると大ジャンプします");
     text_draw_format(100, 130, white(), "アイテム説明");
     gfx_set_blend_mode(GFX_BLEND_ALPHA, 160);
     for (int k = 0; k < ITEM_KIND_COUNT; ++k) {
-        gfx_draw_image_rotated(100, 170 + 40 * k, 1.2, 0.0, g_item_bubble_image, 1, 0);
+        draw_centred(g_item_bubble_image, 100, 170 + 40 * k, 1.2);
     }
     gfx_set_blend_mode(GFX_BLEND_NONE, 0);
     for (int k = 0; k < ITEM_KIND_COUNT; ++k) {
-        gfx_draw_image_rotated(100, 170 + 40 * k, 0.8, 0.0, g_item_images[k], 1, 0);
+        draw_centred(g_item_images[k], 100, 170 + 40 * k, 0.8);
     }
     for (int k = 0; k < ITEM_KIND_COUNT; ++k) {
         text_draw_format(140, 170 + 40 * k, white(), "%s", HELP_ITEM_LINES[k]);
@@ -78,8 +70,8 @@ void gimmick_help_scene() {
 }
 
 void ranking_scene() {
-    draw_page_back();
-    gfx_draw_image_rotated(320, 90, 1.0, 0.0, g_logo_images[2], 1, 0);
+    draw_dimmed_page();
+    draw_centred(g_logo_images[2], 320, 90);
     for (int i = 0; i < HIGH_SCORE_COUNT; ++i) {
         text_draw_format(80, 80 + 30 * i, white(), "%d位：%d", i + 1, g_high_scores[i]);
     }

@@ -57,7 +57,7 @@ bool menu_left_held() {
     return direction_held(KEY_LEFT, PAD_LEFT);
 }
 
-bool menu_repeat(bool held) {
+bool play_select_and_restart_repeat(bool held) {
     if (!held || g_repeat_delay != 0) return false;
     play_sound(SOUND_SELECT);
     g_repeat_delay = MENU_REPEAT_FRAMES;

@@ -23,8 +23,8 @@ bool menu_down_held();
 bool menu_right_held();
 bool menu_left_held();
 
-// A held direction acts when the shared delay is 0: plays the cursor sound,
-// restarts the delay and returns true. Otherwise false.
-bool menu_repeat(bool held);
+// A held direction acts when the shared delay is 0: then this plays the select sound,
+// restarts the delay and returns true; otherwise it does nothing and returns false.
+bool play_select_and_restart_repeat(bool held);
 // Once a frame, at the screen's own point: the delay runs down towards 0.
 void menu_count_down_repeat();

@@ -2,6 +2,7 @@
 #include "battle/records.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/scenes.h"
 
@@ -53,13 +54,8 @@ void draw_bar(int x, int y, int filled) {
 void draw_options() {
     unsigned white = gfx_make_color(255, 255, 255);
     unsigned grey = gfx_make_color(200, 200, 200);
-    gfx_set_tint(150, 150, 150);
-    gfx_draw_image_rotated(320, 240, 1.0, 0.0, g_title_background, 1, 0);
-    gfx_set_tint(255, 255, 255);
-    gfx_set_blend_mode(GFX_BLEND_ALPHA, 160);
-    gfx_draw_quad_image(20, 20, 620, 20, 620, 460, 20, 460, g_panel_image, 1);
-    gfx_set_blend_mode(GFX_BLEND_NONE, 0);
-    gfx_draw_image_rotated(320, 90, 1.0, 0.0, g_logo_images[1], 1, 0);
+    draw_dimmed_page();
+    draw_centred(g_logo_images[1], 320, 90);
 
     const MenuItem& lives = g_option_menu[0];
     const MenuItem& time = g_option_menu[1];
@@ -92,8 +88,12 @@ void normalise_settings() {
 }  // namespace
 
 void options_scene() {
-    if (menu_repeat(menu_down_held())) g_option_cursor = (g_option_cursor + 1) % OPTION_ROWS;
-    if (menu_repeat(menu_up_held())) g_option_cursor = (g_option_cursor + 2) % OPTION_ROWS;
+    if (play_select_and_restart_repeat(menu_down_held())) {
+        g_option_cursor = (g_option_cursor + 1) % OPTION_ROWS;
+    }
+    if (play_select_and_restart_repeat(menu_up_held())) {
+        g_option_cursor = (g_option_cursor + 2) % OPTION_ROWS;
+    }
     for (int i = 0; i < OPTION_ROWS; ++i) {
         g_option_menu[i].x = i == g_option_cursor ? OPTION_SELECTED_X : OPTION_OTHER_X;
     }
@@ -101,8 +101,8 @@ void options_scene() {
 
     draw_options();
 
-    if (menu_repeat(menu_right_held())) change_setting(g_option_cursor, 1);
-    if (menu_repeat(menu_left_held())) change_setting(g_option_cursor, -1);
+    if (play_select_and_restart_repeat(menu_right_held())) change_setting(g_option_cursor, 1);
+    if (play_select_and_restart_repeat(menu_left_held())) change_setting(g_option_cursor, -1);
     normalise_settings();
 
     if (menu_extra()) {

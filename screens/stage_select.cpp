@@ -6,6 +6,7 @@
 #include "net/net_hooks.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/music.h"
 #include "shell/random.h"
@@ -13,12 +14,14 @@
 
 namespace {
 
-constexpr int STAGE_CARD_COUNT = 10;
-constexpr int STAGE_BACK_CARD = 9;
+constexpr int STAGE_BACK_CARD = STAGE_COUNT;  // the card after the nine stages
+constexpr int STAGE_DARK_GREY = 50;
 constexpr int STAGE_START_WAIT_MS = 600;
+// One card for each entry of the stage menu: the nine stages and the back card.
+static_assert(sizeof g_card_images / sizeof g_card_images[0] == STAGE_MENU_COUNT);
 
 struct CardPlace {
-    int offset;  // cards to the right of the current one, modulo ten
+    int offset;  // cards to the right of the current one, modulo the card count
     int corners[8];
     int tint;
 };
@@ -43,14 +46,12 @@ void start_battle() {
 }
 
 void draw_carousel() {
-    gfx_set_tint(50, 50, 50);
-    gfx_draw_image_rotated(320, 240, 1.0, 0.0, g_title_background, 1, 0);
-    gfx_set_tint(255, 255, 255);
-    gfx_draw_image_rotated(320, 60, 1.0, 0.0, g_logo_images[3], 1, 0);
+    draw_title_background(STAGE_DARK_GREY);
+    draw_centred(g_logo_images[3], 320, 60);
     for (const CardPlace& place : STAGE_CARD_PLACES) {
         const int* c = place.corners;
         gfx_set_tint(place.tint, place.tint, place.tint);
-        int card = g_card_images[(g_stage + place.offset) % STAGE_CARD_COUNT];
+        int card = g_card_images[(g_stage + place.offset) % STAGE_MENU_COUNT];
         gfx_draw_quad_image(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], card, 0);
     }
     gfx_set_tint(255, 255, 255);
@@ -62,8 +63,12 @@ void draw_carousel() {
 }  // namespace
 
 void stage_select_scene() {
-    if (menu_repeat(menu_right_held())) g_stage = (g_stage + 1) % STAGE_CARD_COUNT;
-    if (menu_repeat(menu_left_held())) g_stage = (g_stage + 9) % STAGE_CARD_COUNT;
+    if (play_select_and_restart_repeat(menu_right_held())) {
+        g_stage = (g_stage + 1) % STAGE_MENU_COUNT;
+    }
+    if (play_select_and_restart_repeat(menu_left_held())) {
+        g_stage = (g_stage + STAGE_MENU_COUNT - 1) % STAGE_MENU_COUNT;
+    }
     menu_count_down_repeat();
 
     bool decide = menu_decide();

@@ -5,6 +5,7 @@
 #include "battle/records.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
+#include "screens/screen_drawing.h"
 #include "shell/assets.h"
 #include "shell/scenes.h"
 
@@ -18,20 +19,15 @@ constexpr int TITLE_WALKER_START_X = -32;
 constexpr int TITLE_WALKER_END_X = 672;
 constexpr int TITLE_WALKER_Y = 255;
 
-void draw_centred(int handle, int x, int y, double scale) {
-    gfx_draw_image_rotated(x, y, scale, 0.0, handle, 1, 0);
-}
-
 void intro_flash() {
     ++g_frame;
     if (menu_decide()) g_frame = TITLE_FLASH_FRAMES;  // skips the flash, nothing more
-    gfx_set_tint(255, 255, 255);
-    if (g_frame >= TITLE_FLASH_HALF) draw_centred(g_title_background, 320, 240, 1.0);
+    if (g_frame >= TITLE_FLASH_HALF) draw_title_background(255);
     gfx_set_tint(255, 255, 255);
     // The kit clamps the parameter, so the middle frames are plain white.
     int alpha = g_frame < TITLE_FLASH_HALF ? 6 * g_frame : 6 * (TITLE_FLASH_FRAMES - g_frame);
     gfx_set_blend_mode(GFX_BLEND_ALPHA, alpha);
-    draw_centred(g_white_image, 320, 240, 1.0);
+    draw_centred(g_white_image, 320, 240);
     gfx_set_blend_mode(GFX_BLEND_NONE, 0);
     if (g_frame == TITLE_FLASH_FRAMES) {
         g_players[0].x = TITLE_WALKER_START_X;
@@ -41,20 +37,20 @@ void intro_flash() {
 }
 
 void title_picture() {
-    gfx_set_tint(255, 255, 255);
-    draw_centred(g_title_background, 320, 240, 1.0);
-    if (g_frame < TITLE_LOGO_SHOWN_FRAMES) draw_centred(g_logo_images[2], 320, 300, 1.0);
+    draw_title_background(255);
+    if (g_frame < TITLE_LOGO_SHOWN_FRAMES) draw_centred(g_logo_images[2], 320, 300);
 
     int32_t& walker_x = g_players[0].x;
     ++g_frame;
     ++walker_x;
     if (g_frame >= TITLE_ANIMATION_FRAMES) g_frame = 0;
     if (walker_x > TITLE_WALKER_END_X) walker_x = TITLE_WALKER_START_X;
-    draw_centred(g_character_frames[0][4 + (g_frame / 6) % 4], walker_x, TITLE_WALKER_Y, 1.4);
+    draw_centred(g_character_frames[0][walk_frame(SCREEN_FACING_RIGHT)], walker_x, TITLE_WALKER_Y,
+                 1.4);
 
     gfx_set_tint(255, 255, 255);
     draw_centred(g_logo_images[0], 456, 100, 0.7);
-    if (g_net_mode == 1) draw_centred(g_logo_images[5], 426, 400, 1.0);
+    if (g_net_mode == 1) draw_centred(g_logo_images[5], 426, 400);
 
     if (menu_decide()) {
         // The next battle starts from empty enemy and weapon tables.

@@ -16,8 +16,6 @@ int (*g_quit_net_close)(int handle) = net_close;
 
 namespace {
 
-bool g_quit_requested = false;
-
 // The battle-tune loop start of each stage, in milliseconds.
 constexpr int32_t GAME_MUSIC_LOOP_MS[STAGE_COUNT] = {0,    23800, 6300, 5233, 11000,
                                                      5570, 0,     0,    12085};

@@ -84,7 +84,7 @@ std::vector<int> acting_frames(bool count_down_first, int frames) {
     std::vector<int> acted;
     for (int f = 1; f <= frames; ++f) {
         if (count_down_first) menu_count_down_repeat();
-        if (menu_repeat(menu_right_held())) acted.push_back(f);
+        if (play_select_and_restart_repeat(menu_right_held())) acted.push_back(f);
         if (!count_down_first) menu_count_down_repeat();
     }
     return acted;
@@ -101,17 +101,17 @@ TEST_F(MenuInput, HeldDirectionActsAtOnceThenEveryTenthFrame) {
 
 TEST_F(MenuInput, LettingGoDoesNotResetTheDelay) {
     g_key_frames[KEY_RIGHT] = 1;
-    ASSERT_TRUE(menu_repeat(menu_right_held()));
+    ASSERT_TRUE(play_select_and_restart_repeat(menu_right_held()));
     menu_count_down_repeat();
     // Released for three frames, pressed again: it waits for the rest of the ten.
     g_key_frames[KEY_RIGHT] = 0;
     for (int f = 0; f < 3; ++f) {
-        EXPECT_FALSE(menu_repeat(menu_right_held()));
+        EXPECT_FALSE(play_select_and_restart_repeat(menu_right_held()));
         menu_count_down_repeat();
     }
     g_key_frames[KEY_RIGHT] = 1;
     int waited = 0;
-    while (!menu_repeat(menu_right_held())) {
+    while (!play_select_and_restart_repeat(menu_right_held())) {
         menu_count_down_repeat();
         ++waited;
         ASSERT_LT(waited, 20);
@@ -122,8 +122,8 @@ TEST_F(MenuInput, LettingGoDoesNotResetTheDelay) {
 TEST_F(MenuInput, SecondDirectionInTheSameFrameFindsTheDelay) {
     g_key_frames[KEY_RIGHT] = 1;
     g_key_frames[KEY_LEFT] = 1;
-    EXPECT_TRUE(menu_repeat(menu_right_held()));
-    EXPECT_FALSE(menu_repeat(menu_left_held()));
+    EXPECT_TRUE(play_select_and_restart_repeat(menu_right_held()));
+    EXPECT_FALSE(play_select_and_restart_repeat(menu_left_held()));
     EXPECT_EQ(g_repeat_delay, MENU_REPEAT_FRAMES);
 }
 

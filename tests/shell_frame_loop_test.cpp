@@ -105,6 +105,42 @@ TEST_F(ShellFrameLoop, QuitClosesTheConnectionFirstOnlyWhenOneWasMade) {
     }
 }
 
+// A run that starts afresh after a quit runs its frames: the quit of the run before
+// does not end the new one's loop at its first pass.
+TEST_F(ShellFrameLoop, AQuitThenANewStartRunsFramesAgain) {
+    struct Case {
+        const char* name;
+        bool (*start)();
+    };
+    const Case cases[] = {
+        {"start_game", [] { return start_game(); }},
+        {"sys_init",
+         [] {
+             ChangeWindowMode(1);
+             return sys_init() == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (plat_window() == nullptr) {
+            ASSERT_TRUE(start_game());
+        }
+        kit_test_set_present_pacing(false);
+        g_scene = SCENE_QUIT;
+        ASSERT_FALSE(pass(false));
+        ASSERT_TRUE(game_quit_requested());
+
+        reset_game_state();
+        ASSERT_TRUE(c.start());
+        kit_test_set_present_pacing(false);
+        EXPECT_FALSE(game_quit_requested());
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(pass(false)) << "pass " << i;
+        EXPECT_EQ(g_scene, SCENE_TITLE);
+        EXPECT_EQ(g_frame, 3);  // the title's intro ran in each pass
+        EXPECT_NE(plat_window(), nullptr);
+    }
+}
+
 TEST_F(ShellFrameLoop, UnknownSceneIdsLeaveTheScreenBlack) {
     std::vector<uint32_t> pixels(size_t(GFX_SCREEN_W) * GFX_SCREEN_H);
     for (int id : {4, 6, 50, 97, 99, 101, -1, INT32_MIN, INT32_MAX}) {

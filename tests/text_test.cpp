@@ -2,7 +2,10 @@
 // drawn in the default Japanese face at their top-left corner, in colour, with
 // an edge, from a cache that follows font changes.
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pixel_test_util.h"
@@ -208,6 +211,50 @@ TEST_F(TextDraw, ManyDifferentLinesKeepDrawingRight) {
         text_draw_format(0, 0, gfx_make_color(255, 255, 255), "line %d", i);
     }
     EXPECT_EQ(picture("line 0 最初"), first);
+}
+
+// With no font to be had (fontconfig given a configuration without a single font), every
+// text is left out and Log.txt says why, once.
+class TextWithoutFonts : public TextDraw {
+   protected:
+    void SetUp() override {
+        const char* old = std::getenv("FONTCONFIG_FILE");
+        had_config_ = old != nullptr;
+        if (had_config_) old_config_ = old;
+        const std::string config = std::string(GF_TEST_OUTPUT_DIR) + "/no-fonts.conf";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        TextDraw::SetUp();
+    }
+    void TearDown() override {
+        TextDraw::TearDown();  // the kit's shut-down lets fontconfig read its settings afresh
+        if (had_config_) {
+            setenv("FONTCONFIG_FILE", old_config_.c_str(), 1);
+        } else {
+            unsetenv("FONTCONFIG_FILE");
+        }
+    }
+    static std::string log_text() {
+        std::ifstream in("Log.txt");
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    bool had_config_ = false;
+    std::string old_config_;
+};
+
+TEST_F(TextWithoutFonts, TextIsLeftOutAndTheLogSaysSoOnce) {
+    const char* const said = "no font could be opened";
+    EXPECT_EQ(log_text().find(said), std::string::npos);
+    text_draw_format(100, 50, gfx_make_color(255, 255, 255), "Hg繋%d", 7);
+    text_draw(100, 100, "あ", gfx_make_color(255, 255, 255), 0);
+    EXPECT_EQ(lit().count, 0);
+    const std::string log = log_text();
+    const size_t at_line = log.find(said);
+    ASSERT_NE(at_line, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at_line + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("20 pixels"), std::string::npos) << log;
 }
 
 }  // namespace
