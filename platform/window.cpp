@@ -9,49 +9,49 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/frame_pacing.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "platform/renderer_choice.h"
 #include "platform/window.h"
 
 namespace {
 
-constexpr int WINDOW_PRESENT_RATE = 60;
-// Sleep only this close to the deadline; the rest is spun, since a sleep may overshoot.
-constexpr double WINDOW_SPIN_MS = 2.0;
 constexpr char WINDOW_LOG_PATH[] = "Log.txt";
 
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* back_buffer = nullptr;
+    bool windowed = false;
     bool vsync = false;
     bool pacing = true;
-    Uint64 next_present = 0;  // performance-counter time the next present may happen
+    FramePacer pacer;
+    PresentGaps gaps;
 };
 
 WindowState g_window;
 
+// Waits until the next 60th of a second is due for this present.
 void pace_present() {
-    Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 period = freq / WINDOW_PRESENT_RATE;
-    Uint64 now = SDL_GetPerformanceCounter();
+    const PaceClock clock = pace_system_clock();
     if (!g_window.pacing) {
-        g_window.next_present = now + period;
+        pace_restart(g_window.pacer);
         return;
     }
-    if (g_window.next_present == 0 || now > g_window.next_present + period) {
-        // First frame, or the game fell behind (a long load, a paused window): start afresh
-        // instead of racing to catch up.
-        g_window.next_present = now + period;
-        return;
+    pace_wait_until(clock, pace_next_deadline(g_window.pacer, clock.now_ns()));
+}
+
+// Counts the present in the gaps the log reports every few seconds.
+void record_present() {
+    if (!g_window.pacing) return;
+    if (present_gaps_add(g_window.gaps, pace_system_clock().now_ns())) {
+        char line[256];
+        present_gaps_format(g_window.gaps, line, sizeof line);
+        plat_log("%s", line);
+        present_gaps_reset(g_window.gaps);
     }
-    while (now < g_window.next_present) {
-        double left_ms = double(g_window.next_present - now) * 1000.0 / double(freq);
-        if (left_ms > WINDOW_SPIN_MS) SDL_Delay(Uint32(left_ms - WINDOW_SPIN_MS));
-        now = SDL_GetPerformanceCounter();
-    }
-    g_window.next_present += period;
 }
 
 // The largest 4:3 rectangle centred in the output.
@@ -67,16 +67,44 @@ SDL_Rect letterbox(int out_w, int out_h) {
     return r;
 }
 
-SDL_Renderer* create_renderer(SDL_Window* window, bool& vsync) {
-    SDL_Renderer* r = SDL_CreateRenderer(
-        window, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (r) {
-        vsync = true;
-        return r;
+// Blackens the bars beside or above and below the picture. The picture's own copy
+// covers the rest, so the whole output is never cleared.
+void fill_bars(SDL_Renderer* ren, int out_w, int out_h, const SDL_Rect& picture) {
+    SDL_Rect bars[2];
+    int count = 0;
+    if (picture.x > 0) {
+        bars[count++] = SDL_Rect{0, 0, picture.x, out_h};
+        bars[count++] = SDL_Rect{picture.x + picture.w, 0, out_w - picture.x - picture.w, out_h};
+    } else if (picture.y > 0) {
+        bars[count++] = SDL_Rect{0, 0, out_w, picture.y};
+        bars[count++] = SDL_Rect{0, picture.y + picture.h, out_w, out_h - picture.y - picture.h};
     }
-    vsync = false;
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (count == 0) return;
+    Uint8 r, g, b, a;
+    SDL_BlendMode mode;
+    SDL_GetRenderDrawColor(ren, &r, &g, &b, &a);
+    SDL_GetRenderDrawBlendMode(ren, &mode);
+    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+    SDL_SetRenderDrawBlendMode(ren, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRects(ren, bars, count);
+    SDL_SetRenderDrawColor(ren, r, g, b, a);
+    SDL_SetRenderDrawBlendMode(ren, mode);
+}
+
+// A hidden window, full screen on the desktop unless the game runs in a window; full
+// screen that cannot be had falls back to a window.
+SDL_Window* open_window() {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!g_window.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          GFX_SCREEN_W, GFX_SCREEN_H, flags);
+    if (!window && !g_window.windowed) {
+        plat_log("full screen failed (%s); opening a window", SDL_GetError());
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W,
+                                  GFX_SCREEN_H, SDL_WINDOW_HIDDEN);
+    }
+    if (!window) plat_log("no window: %s", SDL_GetError());
+    return window;
 }
 
 }  // namespace
@@ -110,20 +138,13 @@ void plat_log_restart() {
 }
 
 bool plat_window_open(bool windowed) {
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    g_window.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       GFX_SCREEN_W, GFX_SCREEN_H, flags);
-    if (!g_window.window && !windowed) {
-        plat_log("full screen failed (%s); opening a window", SDL_GetError());
-        g_window.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                           GFX_SCREEN_W, GFX_SCREEN_H, SDL_WINDOW_HIDDEN);
-    }
-    if (!g_window.window) {
-        plat_log("no window: %s", SDL_GetError());
-        return false;
-    }
-    g_window.renderer = create_renderer(g_window.window, g_window.vsync);
+    g_window.windowed = windowed;
+    g_window.window = open_window();
+    if (!g_window.window) return false;
+    RendererChoice choice;
+    g_window.renderer = create_chosen_renderer(&g_window.window, open_window, choice);
+    g_window.vsync = choice.vsync;
+    plat_log("renderer: %s", choice.reason);
     if (!g_window.renderer) {
         plat_log("no renderer: %s", SDL_GetError());
         plat_window_close();
@@ -144,7 +165,6 @@ bool plat_window_open(bool windowed) {
     SDL_SetRenderDrawColor(g_window.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g_window.renderer);
     SDL_ShowWindow(g_window.window);
-    g_window.next_present = 0;
     return true;
 }
 
@@ -185,19 +205,18 @@ int gfx_present() {
     if (SDL_SetRenderTarget(ren, nullptr) != 0) return -1;
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(ren, &out_w, &out_h);
-    SDL_Rect dst = letterbox(out_w, out_h);
-    Uint8 r, g, b, a;
-    SDL_GetRenderDrawColor(ren, &r, &g, &b, &a);
-    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-    SDL_RenderClear(ren);
-    SDL_SetRenderDrawColor(ren, r, g, b, a);
+    const SDL_Rect dst = letterbox(out_w, out_h);
+    fill_bars(ren, out_w, out_h, dst);
     // The back buffer's alpha is not dependable: copy it as it is.
     SDL_SetTextureBlendMode(g_window.back_buffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(g_window.back_buffer, 255, 255, 255);
     SDL_SetTextureAlphaMod(g_window.back_buffer, 255);
     int copied = SDL_RenderCopy(ren, g_window.back_buffer, nullptr, &dst);
-    SDL_RenderPresent(ren);
+    // Waiting before the present, not after it, keeps the gaps between presents even
+    // when the frames take unequal times to draw.
     pace_present();
+    SDL_RenderPresent(ren);
+    record_present();
     if (SDL_SetRenderTarget(ren, g_window.back_buffer) != 0) return -1;
     return copied == 0 ? 0 : -1;
 }

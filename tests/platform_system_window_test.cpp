@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "platform/renderer_choice.h"
 
 namespace {
 
@@ -56,6 +57,57 @@ TEST_F(PlatformWindow, AWideWindowShowsThePictureLetterboxed) {
         EXPECT_EQ(at(80, y), 0xFFFFFFu) << y;
         EXPECT_EQ(at(719, y), 0xFFFFFFu) << y;
         EXPECT_EQ(at(720, y), 0u) << y;
+    }
+}
+
+// Only the bars are painted black: whatever the window showed there before goes, above
+// and below the picture as beside it.
+TEST_F(PlatformWindow, EachPresentBlackensTheBarsAroundThePicture) {
+    struct Case {
+        int w, h;
+        SDL_Rect picture;
+    };
+    for (Case c : {Case{640, 600, {0, 60, 640, 480}}, Case{900, 480, {130, 0, 640, 480}}}) {
+        SDL_SetWindowSize(plat_window(), c.w, c.h);
+        ASSERT_EQ(sys_pump_messages(), 0);
+        SDL_SetRenderTarget(plat_renderer(), nullptr);
+        SDL_SetRenderDrawColor(plat_renderer(), 255, 255, 255, 255);
+        SDL_RenderClear(plat_renderer());  // a stale picture over the whole window
+        ASSERT_EQ(gfx_set_draw_target(GFX_BACK_BUFFER), 0);
+        SDL_SetRenderDrawColor(plat_renderer(), 0, 0, 255, 255);
+        SDL_RenderClear(plat_renderer());
+        ASSERT_EQ(gfx_present(), 0);
+        SDL_SetRenderTarget(plat_renderer(), nullptr);
+        std::vector<uint32_t> shown(size_t(c.w) * size_t(c.h));
+        ASSERT_EQ(SDL_RenderReadPixels(plat_renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       shown.data(), c.w * 4),
+                  0);
+        ASSERT_EQ(gfx_set_draw_target(GFX_BACK_BUFFER), 0);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const SDL_Point p{x, y};
+                const uint32_t want = SDL_PointInRect(&p, &c.picture) ? 0x0000FFu : 0u;
+                wrong += (shown[size_t(y) * size_t(c.w) + size_t(x)] & 0xFFFFFF) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h;
+    }
+}
+
+TEST(PlatformRendererChoice, SoftwareRasterisersAreKnownByTheirOpenGLRendererName) {
+    struct Case {
+        const char* name;
+        bool software;
+    };
+    for (Case c :
+         {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+          Case{"Mesa X11 SWRAST", true}, Case{"Software Rasterizer", true},
+          Case{"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+          Case{"NVIDIA GeForce RTX 3070/PCIe/SSE2", false}, Case{"", false},
+          Case{nullptr, false}}) {
+        EXPECT_EQ(gl_is_software_rasteriser(c.name), c.software) << (c.name ? c.name : "null");
     }
 }
 
