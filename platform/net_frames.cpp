@@ -92,7 +92,7 @@ bool net_frames_read(NetFrameReceiver& r, void* out, int count) {
 }
 
 NetQueueResult net_frames_queue(NetFrameSender& s, const void* data, size_t n) {
-    if (n > NET_FRAME_MAX) return NetQueueResult::too_long;
+    if (n > s.frame_max) return NetQueueResult::too_long;
     if (net_frames_queued(s) + n > NET_SEND_QUEUE_MAX) return NetQueueResult::queue_full;
     if (n == 0) return NetQueueResult::queued;
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -114,7 +114,7 @@ int net_frames_next(NetFrameSender& s, NetWritePiece out[2]) {
         if (s.sends.empty()) return 0;
         // Every whole send queued at this moment, as many as one frame may hold.
         uint32_t length = 0;
-        while (!s.sends.empty() && s.sends.front() <= NET_FRAME_MAX - length) {
+        while (!s.sends.empty() && s.sends.front() <= s.frame_max - length) {
             length += s.sends.front();
             s.sends.pop_front();
         }

@@ -54,7 +54,8 @@ bool net_frames_read(NetFrameReceiver& r, void* out, int count);
 enum class NetQueueResult { queued, too_long, queue_full };
 
 struct NetFrameSender {
-    std::vector<uint8_t> bytes;  // queued bytes; the unwritten ones from `head`
+    uint32_t frame_max = NET_FRAME_MAX;  // the longest frame it builds (the fuzzer's is short)
+    std::vector<uint8_t> bytes;          // queued bytes; the unwritten ones from `head`
     size_t head = 0;
     std::deque<uint32_t> sends;  // lengths of the queued sends no frame has taken yet
     uint8_t header[NET_HEADER_BYTES] = {};
