@@ -114,6 +114,18 @@ void send_script(Input& in) {
             size_t n = in.take(2) % (FUZZ_FRAME_MAX + 2);
             std::vector<uint8_t> data(n, uint8_t(op));
             if (n > 0) data[0] = uint8_t(sent.size());
+            if (op % 4 == 2 && n > 0 && n <= FUZZ_FRAME_MAX && net_frames_sent(s)) {
+                // Written straight from the caller's bytes, as far as the socket takes them.
+                size_t written = std::min(size_t(in.take(2)), 4 + n);
+                uint8_t header[4];
+                net_frames_put_length(header, uint32_t(n));
+                for (size_t i = 0; i < written; ++i)
+                    wire.push_back(i < 4 ? header[i] : data[i - 4]);
+                net_frames_queue_rest(s, data.data(), n, written);
+                sent.insert(sent.end(), data.begin(), data.end());
+                send_ends.push_back(sent.size());
+                continue;
+            }
             NetQueueResult q = net_frames_queue(s, data.data(), n);
             check((q == NetQueueResult::too_long) == (n > FUZZ_FRAME_MAX));
             if (q != NetQueueResult::queued) continue;
