@@ -10,6 +10,9 @@ void kit_test_use_injected_input(bool enabled);
 void kit_test_set_key(int code, bool down);
 void kit_test_set_pad(int pad, int state);  // pad 1-4
 void kit_test_clear_input();
+// Pushes a key press and release (DirectInput code) as window events, as the keyboard
+// would: the number entry reads them. Returns false before the kit has started.
+bool kit_test_push_key_press(int code);
 
 // The next message boxes answer with this value instead of showing (0 = could not show).
 void kit_test_script_message_box(int answer);
@@ -66,3 +69,10 @@ void kit_test_sound_log_stop();
 int kit_test_sound_log_count();
 // Entry i, the oldest first; action 0 when there is no such entry.
 KitTestSoundEvent kit_test_sound_log_entry(int i);
+
+// ---- network -------------------------------------------------------------------------
+// The port of the open listening socket (net_listen_start(0) takes any free one), or -1.
+int kit_test_net_listen_port();
+// About one connection; -1 for a handle that names nothing.
+int kit_test_net_unread(int handle);  // payload bytes received and not read, frames or not
+int kit_test_net_queued(int handle);  // bytes of its sends not yet written to the socket
