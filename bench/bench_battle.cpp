@@ -1,5 +1,6 @@
 // One battle step of a busy four-player battle: 20 weapons in flight, 20 enemies on the
-// stage, 5 items shown and 150 falling petals.
+// stage, 5 items shown and 150 falling petals; and the same step as a network host, with a
+// client on the loopback address taking every state and replying.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "battle/setup.h"
 #include "battle/stage.h"
 #include "battle/step.h"
+#include "net/exchange_intake.h"
+#include "platform/kit.h"
 #include "shell/counters.h"
 #include "shell/random.h"
 
@@ -131,5 +134,75 @@ void BM_BattleStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BattleStep)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// ---- the host's exchange ------------------------------------------------------------
+
+constexpr int BENCH_NET_PORT = 39850;
+constexpr int BENCH_REMOTE = 3;
+
+// Listens, connects to itself on the loopback address and accepts: the host's handle in
+// host, the client's in client. Gives up after about two seconds.
+bool bench_connect(int& host, int& client) {
+    net_listen_start(BENCH_NET_PORT);
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    client = net_connect(loopback, BENCH_NET_PORT);
+    host = -1;
+    for (int tries = 0; client != -1 && host == -1 && tries < 200; ++tries) {
+        GetNetWorkDataLength(client);
+        host = net_accept_new();
+        if (host == -1) sys_wait_ms(10);
+    }
+    net_listen_stop();
+    return client != -1 && host != -1;
+}
+
+// The client's part: takes every whole state and answers each with its own record and
+// weapon table as received, the way the client echoes them.
+void bench_client_replies(int client, StateIntake& intake) {
+    int available = GetNetWorkDataLength(client);
+    while (state_intake_next(intake, net_read_connection, &client, available) != INTAKE_MORE) {
+        NetWorkSend(client, intake.bytes + NET_STATE_PLAYERS_AT + sizeof(Player) * BENCH_REMOTE,
+                    sizeof(Player));
+        NetWorkSend(client, intake.bytes + NET_STATE_WEAPONS_AT,
+                    sizeof(Weapon) * WEAPON_SLOT_COUNT);
+    }
+}
+
+void BM_HostStepWithExchange(benchmark::State& state) {
+    static BenchSnapshot snapshot;
+    static StateIntake intake;
+    int host = -1;
+    int client = -1;
+    if (!bench_connect(host, client)) {
+        state.SkipWithError("no connection on the loopback address");
+        return;
+    }
+    bench_busy_battle();
+    g_players[BENCH_REMOTE].remote = 1;
+    take_snapshot(snapshot);
+    g_net_mode = 1;
+    g_net_handle = host;
+    intake.fill = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        if (steps == BENCH_STEPS_PER_SNAPSHOT) {
+            state.PauseTiming();
+            restore_snapshot(snapshot);
+            steps = 0;
+            state.ResumeTiming();
+        }
+        g_pad_frames[0][PAD_BUTTON2] = steps % 8 == 0 ? 1 : 0;
+        step_battle();
+        ++steps;
+        benchmark::DoNotOptimize(g_players[0].x);
+        state.PauseTiming();
+        bench_client_replies(client, intake);
+        state.ResumeTiming();
+    }
+    g_net_mode = 0;
+    net_close(client);
+    net_close(host);
+}
+BENCHMARK(BM_HostStepWithExchange)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "battle/records.h"
+#include "net/greetings.h"
 
 // State message, host to client, once per battle step.
 constexpr int NET_STATE_PLAYERS_AT = 0;
@@ -29,8 +30,7 @@ static_assert(NET_REPLY_BYTES == 1520);
 // The index block when no slot is played from the client (all four joined at the host).
 constexpr int32_t NET_NO_REMOTE_SLOT = -1;
 
-// Opens every battle on the wire, sent with its terminating zero.
-inline constexpr char NET_START_GREETING[] = "ゲームが始まります";
+// The start greeting opens every battle on the wire, sent with its terminating zero.
 constexpr int NET_START_GREETING_BYTES = sizeof NET_START_GREETING;
 static_assert(NET_START_GREETING_BYTES < NET_STATE_BYTES);
 
