@@ -114,31 +114,9 @@ void restore_snapshot(const BenchSnapshot& s) {
 }
 
 constexpr int BENCH_STEPS_PER_SNAPSHOT = 30;
-
-void BM_BattleStep(benchmark::State& state) {
-    static BenchSnapshot snapshot;
-    bench_busy_battle();
-    take_snapshot(snapshot);
-    int steps = 0;
-    for (auto _ : state) {
-        if (steps == BENCH_STEPS_PER_SNAPSHOT) {
-            state.PauseTiming();
-            restore_snapshot(snapshot);
-            steps = 0;
-            state.ResumeTiming();
-        }
-        g_pad_frames[0][PAD_BUTTON2] = steps % 8 == 0 ? 1 : 0;
-        step_battle();
-        ++steps;
-        benchmark::DoNotOptimize(g_players[0].x);
-    }
-}
-BENCHMARK(BM_BattleStep)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// ---- the host's exchange ------------------------------------------------------------
-
 constexpr int BENCH_NET_PORT = 39850;
 constexpr int BENCH_REMOTE = 3;
+constexpr int BENCH_NO_CLIENT = -1;
 
 // Listens, connects to itself on the loopback address and accepts: the host's handle in
 // host, the client's in client. Gives up after about two seconds.
@@ -168,21 +146,13 @@ void bench_client_replies(int client, StateIntake& intake) {
     }
 }
 
-void BM_HostStepWithExchange(benchmark::State& state) {
+// Steps the busy battle as it stands, put back every so often. With a client, the
+// client's part runs after every step, outside the timing.
+void run_busy_steps(benchmark::State& state, int client) {
     static BenchSnapshot snapshot;
     static StateIntake intake;
-    int host = -1;
-    int client = -1;
-    if (!bench_connect(host, client)) {
-        state.SkipWithError("no connection on the loopback address");
-        return;
-    }
-    bench_busy_battle();
-    g_players[BENCH_REMOTE].remote = 1;
-    take_snapshot(snapshot);
-    g_net_mode = 1;
-    g_net_handle = host;
     intake.fill = 0;
+    take_snapshot(snapshot);
     int steps = 0;
     for (auto _ : state) {
         if (steps == BENCH_STEPS_PER_SNAPSHOT) {
@@ -195,10 +165,33 @@ void BM_HostStepWithExchange(benchmark::State& state) {
         step_battle();
         ++steps;
         benchmark::DoNotOptimize(g_players[0].x);
-        state.PauseTiming();
-        bench_client_replies(client, intake);
-        state.ResumeTiming();
+        if (client != BENCH_NO_CLIENT) {
+            state.PauseTiming();
+            bench_client_replies(client, intake);
+            state.ResumeTiming();
+        }
     }
+}
+
+void BM_BattleStep(benchmark::State& state) {
+    bench_busy_battle();
+    run_busy_steps(state, BENCH_NO_CLIENT);
+}
+BENCHMARK(BM_BattleStep)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same step as a network host: slot 4P is played from a client on the loopback address.
+void BM_HostStepWithExchange(benchmark::State& state) {
+    int host = -1;
+    int client = -1;
+    if (!bench_connect(host, client)) {
+        state.SkipWithError("no connection on the loopback address");
+        return;
+    }
+    bench_busy_battle();
+    g_players[BENCH_REMOTE].remote = 1;
+    g_net_mode = 1;
+    g_net_handle = host;
+    run_busy_steps(state, client);
     g_net_mode = 0;
     net_close(client);
     net_close(host);

@@ -7,27 +7,10 @@
 #include <cstring>
 
 #include "battle/records.h"
+#include "fuzz/fuzz_bytes.h"
 #include "net/client_exchange.h"
 #include "shell/counters.h"
 #include "shell/scenes.h"
-
-namespace {
-
-struct Bytes {
-    const uint8_t* data;
-    int size;
-    int pos;
-};
-
-bool read_bytes(void* source, void* out, int n) {
-    Bytes& b = *static_cast<Bytes*>(source);
-    if (n < 0 || n > b.size - b.pos) return false;
-    std::memcpy(out, b.data + b.pos, static_cast<size_t>(n));
-    b.pos += n;
-    return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Header: two piece sizes, the counted bytes of alternate frames, and the input.
@@ -36,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_client_exchange();
     const int pieces[2] = {1 + (data[0] | data[1] << 8), 1 + (data[2] | data[3] << 8) % 40000};
     const uint8_t input = data[4];
-    Bytes source{data + 5, static_cast<int>(size - 5), 0};
+    FuzzBytes source{data + 5, static_cast<int>(size - 5), 0};
     for (int k = 0; source.pos < source.size; ++k) {
         int counted = pieces[k % 2];
         if (counted > source.size - source.pos) counted = source.size - source.pos;
         const int before = source.pos;
-        client_take_states(read_bytes, &source, counted);
+        client_take_states(fuzz_read_bytes, &source, counted);
         if (source.pos - before != counted) std::abort();  // every counted byte is taken
         if (g_client.intake.fill < 0 || g_client.intake.fill >= NET_STATE_BYTES) std::abort();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "battle/records.h"
+#include "fuzz/fuzz_bytes.h"
 #include "battle/step.h"
 #include "net/exchange_intake.h"
 #include "net/host_reply.h"
@@ -15,20 +16,6 @@
 namespace {
 
 constexpr int FUZZ_REMOTE = 1;
-
-struct Bytes {
-    const uint8_t* data;
-    int size;
-    int pos;
-};
-
-bool read_bytes(void* source, void* out, int n) {
-    Bytes& b = *static_cast<Bytes*>(source);
-    if (n < 0 || n > b.size - b.pos) return false;
-    std::memcpy(out, b.data + b.pos, static_cast<size_t>(n));
-    b.pos += n;
-    return true;
-}
 
 void set_up_battle() {
     reset_game_state();
@@ -74,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     intake.fill = 0;
     const int pieces[2] = {1 + (data[0] | data[1] << 8) % 4000, 1 + (data[2] | data[3] << 8)};
     const bool matching = (data[4] & 1) != 0;
-    Bytes source{data + 5, static_cast<int>(size - 5), 0};
+    FuzzBytes source{data + 5, static_cast<int>(size - 5), 0};
     for (int k = 0; source.pos < source.size; ++k) {
         int counted = pieces[k % 2];
         if (counted > source.size - source.pos) counted = source.size - source.pos;
-        while (reply_intake_next(intake, read_bytes, &source, counted) == INTAKE_REPLY) {
+        while (reply_intake_next(intake, fuzz_read_bytes, &source, counted) == INTAKE_REPLY) {
             if (matching) {
                 Player theirs;
                 std::memcpy(&theirs, intake.bytes, sizeof theirs);
