@@ -11,6 +11,7 @@
 #include "battle/step.h"
 #include "net/exchange_intake.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "shell/counters.h"
 #include "shell/random.h"
 
@@ -114,16 +115,15 @@ void restore_snapshot(const BenchSnapshot& s) {
 }
 
 constexpr int BENCH_STEPS_PER_SNAPSHOT = 30;
-constexpr int BENCH_NET_PORT = 39850;
 constexpr int BENCH_REMOTE = 3;
 constexpr int BENCH_NO_CLIENT = -1;
 
 // Listens, connects to itself on the loopback address and accepts: the host's handle in
 // host, the client's in client. Gives up after about two seconds.
 bool bench_connect(int& host, int& client) {
-    net_listen_start(BENCH_NET_PORT);
+    net_listen_start(0);  // any free port
     const uint8_t loopback[4] = {127, 0, 0, 1};
-    client = net_connect(loopback, BENCH_NET_PORT);
+    client = net_connect(loopback, kit_test_net_listen_port());
     host = -1;
     for (int tries = 0; client != -1 && host == -1 && tries < 200; ++tries) {
         GetNetWorkDataLength(client);
