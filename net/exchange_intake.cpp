@@ -55,6 +55,16 @@ int reply_intake_next(ReplyIntake& intake, NetReadBytes read, void* source, int&
     return INTAKE_REPLY;
 }
 
+void pack_state_message(uint8_t* bytes, int32_t remote) {
+    std::memcpy(bytes + NET_STATE_PLAYERS_AT, g_players, sizeof g_players);
+    std::memcpy(bytes + NET_STATE_WEAPONS_AT, g_weapons, sizeof g_weapons);
+    std::memcpy(bytes + NET_STATE_ENEMIES_AT, g_enemies, sizeof g_enemies);
+    std::memcpy(bytes + NET_STATE_ITEMS_AT, g_items, sizeof g_items);
+    std::memcpy(bytes + NET_STATE_PARTICLES_AT, g_particles, sizeof g_particles);
+    std::memcpy(bytes + NET_STATE_FRAME_AT, &g_frame, sizeof g_frame);
+    std::memcpy(bytes + NET_STATE_REMOTE_AT, &remote, sizeof remote);
+}
+
 int32_t unpack_state_message(const uint8_t* bytes) {
     std::memcpy(g_players, bytes + NET_STATE_PLAYERS_AT, sizeof g_players);
     std::memcpy(g_weapons, bytes + NET_STATE_WEAPONS_AT, sizeof g_weapons);

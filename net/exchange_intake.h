@@ -63,5 +63,7 @@ struct ReplyIntake {
 int state_intake_next(StateIntake& intake, NetReadBytes read, void* source, int& available);
 int reply_intake_next(ReplyIntake& intake, NetReadBytes read, void* source, int& available);
 
+// The game's tables, g_frame and the index block as one whole state message.
+void pack_state_message(uint8_t* bytes, int32_t remote);
 // Copies a whole state message over the game's tables and g_frame; returns its index block.
 int32_t unpack_state_message(const uint8_t* bytes);

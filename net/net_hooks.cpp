@@ -20,14 +20,13 @@ int remote_slot() {
     return slot;
 }
 
+// The seven blocks go as one send: every send of the connection layer is a round of
+// system calls, and one message costs a seventh of seven (the blocks' bytes on the wire are
+// the same; how sends fall into frames carries no meaning).
 void send_state(int32_t slot) {
-    NetWorkSend(g_net_handle, g_players, sizeof g_players);
-    NetWorkSend(g_net_handle, g_weapons, sizeof g_weapons);
-    NetWorkSend(g_net_handle, g_enemies, sizeof g_enemies);
-    NetWorkSend(g_net_handle, g_items, sizeof g_items);
-    NetWorkSend(g_net_handle, g_particles, sizeof g_particles);
-    NetWorkSend(g_net_handle, &g_frame, sizeof g_frame);
-    NetWorkSend(g_net_handle, &slot, sizeof slot);
+    static uint8_t message[NET_STATE_BYTES];
+    pack_state_message(message, slot);
+    NetWorkSend(g_net_handle, message, NET_STATE_BYTES);
 }
 
 }  // namespace

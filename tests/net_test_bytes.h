@@ -31,13 +31,7 @@ struct MemorySource {
 // The state message the host sends for the tables as they are.
 inline std::vector<uint8_t> pack_state(int32_t remote) {
     std::vector<uint8_t> m(NET_STATE_BYTES);
-    std::memcpy(m.data() + NET_STATE_PLAYERS_AT, g_players, sizeof g_players);
-    std::memcpy(m.data() + NET_STATE_WEAPONS_AT, g_weapons, sizeof g_weapons);
-    std::memcpy(m.data() + NET_STATE_ENEMIES_AT, g_enemies, sizeof g_enemies);
-    std::memcpy(m.data() + NET_STATE_ITEMS_AT, g_items, sizeof g_items);
-    std::memcpy(m.data() + NET_STATE_PARTICLES_AT, g_particles, sizeof g_particles);
-    std::memcpy(m.data() + NET_STATE_FRAME_AT, &g_frame, 4);
-    std::memcpy(m.data() + NET_STATE_REMOTE_AT, &remote, 4);
+    pack_state_message(m.data(), remote);
     return m;
 }
 
