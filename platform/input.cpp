@@ -204,6 +204,15 @@ struct Injected {
     int pad_count = 0;  // the highest pad number given a state
 };
 
+constexpr int INPUT_TYPED_MAX = 64;
+
+struct TypedKeys {
+    bool recording = false;
+    int codes[INPUT_TYPED_MAX] = {};
+    int first = 0;
+    int count = 0;
+};
+
 struct Pads {
     SDL_GameController* controllers[INPUT_PAD_MAX] = {};
     SDL_JoystickID ids[INPUT_PAD_MAX] = {};
@@ -211,6 +220,7 @@ struct Pads {
 
 Injected g_injected;
 Pads g_pads;
+TypedKeys g_typed;
 
 bool valid_pad(int pad) {
     return pad >= 1 && pad <= INPUT_PAD_MAX;
@@ -283,6 +293,45 @@ void plat_input_shutdown() {
 void plat_input_event(const SDL_Event& event) {
     if (event.type == SDL_CONTROLLERDEVICEADDED) open_controller(event.cdevice.which);
     if (event.type == SDL_CONTROLLERDEVICEREMOVED) close_controller(event.cdevice.which);
+    if (event.type == SDL_KEYDOWN && g_typed.recording) {
+        int code = plat_key_code_of_scancode(event.key.keysym.scancode);
+        if (code == 0) return;
+        if (g_typed.count == INPUT_TYPED_MAX) {
+            g_typed.first = (g_typed.first + 1) % INPUT_TYPED_MAX;
+            --g_typed.count;
+        }
+        g_typed.codes[(g_typed.first + g_typed.count) % INPUT_TYPED_MAX] = code;
+        ++g_typed.count;
+    }
+}
+
+void plat_input_record_typing(bool on) {
+    g_typed.recording = on;
+}
+
+int plat_input_next_typed_key() {
+    if (g_typed.count == 0) return 0;
+    int code = g_typed.codes[g_typed.first];
+    g_typed.first = (g_typed.first + 1) % INPUT_TYPED_MAX;
+    --g_typed.count;
+    return code;
+}
+
+bool kit_test_push_key_press(int code) {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    for (const ScancodeKey& k : INPUT_KEY_TABLE) {
+        if (k.code != code) continue;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = k.scancode;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(k.scancode);
+        if (SDL_PushEvent(&e) != 1) return false;
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        return SDL_PushEvent(&e) == 1;
+    }
+    return false;
 }
 
 int input_get_key_states(char* keys) {
@@ -336,10 +385,6 @@ int input_pad_vibrate(int pad, int power, int ms) {
     // A pad without rumble simply stays still.
     SDL_GameControllerRumble(c, strength, strength, Uint32(ms));
     return 0;
-}
-
-int input_number_prompt(int, int, int, int, int) {
-    return -1;
 }
 
 void kit_test_use_injected_input(bool enabled) {

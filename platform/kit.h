@@ -79,7 +79,10 @@ int input_key_down(int code);             // 1 while down right now
 int input_pad_state(int pad);             // pad 1-4; bit 0 down, 1 left, 2 right, 3 up, 4+ buttons
 int input_pad_count();
 int input_pad_vibrate(int pad, int power, int ms);  // pad 1-4, power 0-1000
-int input_number_prompt(int x, int y, int max, int cancel_valid, int unused);
+// Modal number entry: digits typed at (x, y) over the screen as it was, Enter confirms,
+// a number outside min..max is asked for again; with cancel set, Esc gives up. Returns the
+// number, or min - 1 when the window was closed (or the entry given up).
+int input_number_prompt(int x, int y, int max, int min, int cancel);
 
 // ---- network (TCP over IPv4) ---------------------------------------------------
 int net_listen_start(int port);

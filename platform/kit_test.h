@@ -10,6 +10,9 @@ void kit_test_use_injected_input(bool enabled);
 void kit_test_set_key(int code, bool down);
 void kit_test_set_pad(int pad, int state);  // pad 1-4
 void kit_test_clear_input();
+// Pushes a key press and release (DirectInput code) as window events, as the keyboard
+// would: the number entry reads them. Returns false before the kit has started.
+bool kit_test_push_key_press(int code);
 
 // The next message boxes answer with this value instead of showing (0 = could not show).
 void kit_test_script_message_box(int answer);
@@ -50,3 +53,10 @@ int kit_test_sound_position(int handle);        // frame of its newest voice, -1
 int kit_test_sound_load_memory(const void* data, size_t size, int voices);
 // Bytes the last load allocated for decoded samples (0 when it refused the file first).
 size_t kit_test_sound_last_decode_allocation();
+
+// ---- network -------------------------------------------------------------------------
+// The port of the open listening socket (net_listen_start(0) takes any free one), or -1.
+int kit_test_net_listen_port();
+// About one connection; -1 for a handle that names nothing.
+int kit_test_net_unread(int handle);  // payload bytes received and not read, frames or not
+int kit_test_net_queued(int handle);  // bytes of its sends not yet written to the socket

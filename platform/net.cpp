@@ -1,15 +1,352 @@
-// The network operations. Nothing opens a connection yet: every call reports failure.
+// The network operations: one listening socket, connections made or accepted, and the
+// game's bytes carried both ways in frames (net_frames.h), over non-blocking IPv4 TCP
+// sockets driven on the main thread by every network call and every message pump.
+//
+// A connection's handle stays valid until net_close. Once the peer has closed or reset
+// the connection, sends report -1 while what was received can still be counted and read.
+// In the error state (an over-long frame announced, or a peer that stopped reading until
+// the send queue was full) the socket is closed and every send, count and read reports -1.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <map>
+
 #include "platform/internal.h"
 #include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "platform/net_frames.h"
 
-void net_shutdown() {}
-void net_poll() {}
-int net_listen_start(int) { return -1; }
-int net_accept_new() { return -1; }
-int net_listen_stop() { return -1; }
-int net_get_peer_ip(int, uint8_t*) { return -1; }
-int net_connect(const uint8_t*, int) { return -1; }
-int NetWorkSend(int, const void*, int) { return -1; }
-int GetNetWorkDataLength(int) { return -1; }
-int NetWorkRecv(int, void*, int) { return -1; }
-int net_close(int) { return -1; }
+namespace {
+
+constexpr int NET_LISTEN_BACKLOG = 5;
+constexpr int NET_CONNECT_WAIT_MS = 2000;
+constexpr int NET_CLOSE_RECEIVE_MS = 1000;
+constexpr int NET_CLOSE_SEND_MS = 1000;
+// A wait polls its socket for at most this long at a time, so that the other
+// connections keep moving.
+constexpr int NET_WAIT_SLICE_MS = 10;
+// Connections held at once; further clients wait in the listening socket's backlog.
+constexpr size_t NET_CONNECTION_MAX = 16;
+constexpr size_t NET_RECV_CHUNK = 256 * 1024;
+
+struct Connection {
+    int fd = -1;
+    bool accepted = false;  // came in through the listening socket
+    bool reported = false;  // net_accept_new has given it out
+    bool can_send = true;   // false once the peer closed or reset the connection
+    bool can_receive = true;
+    bool error = false;
+    uint8_t peer_ip[4] = {};
+    int peer_port = 0;
+    NetFrameReceiver received;
+    NetFrameSender queued;
+};
+
+struct NetState {
+    int listen_fd = -1;
+    int next_handle = 1;
+    std::map<int, Connection> connections;
+};
+
+NetState g_net;
+uint8_t g_recv_chunk[NET_RECV_CHUNK];
+
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void close_fd(Connection& c) {
+    if (c.fd >= 0) close(c.fd);
+    c.fd = -1;
+}
+
+// Nothing more can come: the socket is of no further use once nothing can go either.
+void stop_receiving(Connection& c) {
+    c.can_receive = false;
+    c.can_send = false;
+    c.queued = NetFrameSender{};
+    close_fd(c);
+}
+
+void stop_sending(Connection& c) {
+    c.can_send = false;
+    c.queued = NetFrameSender{};
+    if (!c.can_receive) close_fd(c);
+}
+
+void enter_error(Connection& c) {
+    c.error = true;
+    c.can_send = false;
+    c.can_receive = false;
+    c.received = NetFrameReceiver{};
+    c.queued = NetFrameSender{};
+    close_fd(c);
+}
+
+void receive(Connection& c) {
+    while (c.can_receive && !c.error && net_frames_buffered(c.received) < NET_RECV_BUFFER_MAX) {
+        ssize_t n = recv(c.fd, g_recv_chunk, sizeof g_recv_chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            if (!net_frames_receive(c.received, g_recv_chunk, size_t(n))) enter_error(c);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        stop_receiving(c);  // closed (0) or reset
+    }
+}
+
+void push(Connection& c) {
+    while (c.can_send && !c.error) {
+        NetWritePiece pieces[2];
+        int count = net_frames_next(c.queued, pieces);
+        if (count == 0) return;
+        iovec iov[2];
+        for (int i = 0; i < count; ++i)
+            iov[i] = {const_cast<uint8_t*>(pieces[i].data), pieces[i].size};
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = size_t(count);
+        ssize_t n = sendmsg(c.fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            net_frames_written(c.queued, size_t(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        stop_sending(c);  // the peer is gone; what it sent before may still be read
+    }
+}
+
+void set_socket_options(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+int add_connection(int fd, const sockaddr_in& peer, bool accepted) {
+    set_socket_options(fd);
+    int handle = g_net.next_handle++;
+    Connection& c = g_net.connections[handle];
+    c.fd = fd;
+    c.accepted = accepted;
+    std::memcpy(c.peer_ip, &peer.sin_addr.s_addr, 4);
+    c.peer_port = ntohs(peer.sin_port);
+    return handle;
+}
+
+void accept_waiting() {
+    while (g_net.listen_fd >= 0 && g_net.connections.size() < NET_CONNECTION_MAX) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        int fd = accept4(g_net.listen_fd, reinterpret_cast<sockaddr*>(&peer), &len,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            add_connection(fd, peer, true);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;  // none waiting, or out of descriptors: try again at the next event
+    }
+}
+
+Connection* find(int handle) {
+    auto it = g_net.connections.find(handle);
+    return it == g_net.connections.end() ? nullptr : &it->second;
+}
+
+// Waits up to ms for the socket to be ready for `events`, moving the other connections on.
+void wait_for(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    poll(&p, 1, ms < NET_WAIT_SLICE_MS ? ms : NET_WAIT_SLICE_MS);
+    net_poll();
+}
+
+int connect_wait(int fd) {
+    int64_t deadline = now_ms() + NET_CONNECT_WAIT_MS;
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0) return -1;
+        int ready = poll(&p, 1, int(left < NET_WAIT_SLICE_MS ? left : NET_WAIT_SLICE_MS));
+        if (ready > 0) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -1;
+            return 0;
+        }
+        net_poll();
+    }
+}
+
+}  // namespace
+
+void net_poll() {
+    accept_waiting();
+    for (auto& [handle, c] : g_net.connections) {
+        receive(c);
+        push(c);
+    }
+}
+
+void net_shutdown() {
+    for (auto& [handle, c] : g_net.connections) {
+        push(c);  // what the socket takes at once; nobody waits at shut-down
+        close_fd(c);
+    }
+    g_net.connections.clear();
+    if (g_net.listen_fd >= 0) close(g_net.listen_fd);
+    g_net.listen_fd = -1;
+}
+
+int net_listen_start(int port) {
+    net_poll();
+    if (g_net.listen_fd >= 0 || port < 0 || port > 65535) return -1;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd, NET_LISTEN_BACKLOG) != 0) {
+        close(fd);
+        return -1;
+    }
+    g_net.listen_fd = fd;
+    return 0;
+}
+
+int net_accept_new() {
+    net_poll();
+    // Handles grow with time, so the highest unreported one is the newest.
+    for (auto it = g_net.connections.rbegin(); it != g_net.connections.rend(); ++it) {
+        if (it->second.accepted && !it->second.reported) {
+            it->second.reported = true;
+            return it->first;
+        }
+    }
+    return -1;
+}
+
+int net_listen_stop() {
+    net_poll();
+    if (g_net.listen_fd < 0) return -1;
+    close(g_net.listen_fd);
+    g_net.listen_fd = -1;
+    return 0;
+}
+
+int net_get_peer_ip(int handle, uint8_t* ip4) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c || !ip4) return -1;
+    std::memcpy(ip4, c->peer_ip, 4);
+    return 0;
+}
+
+int net_connect(const uint8_t* ip4, int port) {
+    net_poll();
+    if (!ip4 || port <= 0 || port > 65535) return -1;
+    for (auto& [handle, c] : g_net.connections) {
+        if (c.can_send && !c.error && c.peer_port == port && std::memcmp(c.peer_ip, ip4, 4) == 0)
+            return handle;
+    }
+    if (g_net.connections.size() >= NET_CONNECTION_MAX) return -1;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    std::memcpy(&addr.sin_addr.s_addr, ip4, 4);
+    addr.sin_port = htons(uint16_t(port));
+    int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (r != 0 && (errno != EINPROGRESS || connect_wait(fd) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return add_connection(fd, addr, false);
+}
+
+int NetWorkSend(int handle, const void* data, int length) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c || c->error || !c->can_send || length < 0 || (length > 0 && !data)) return -1;
+    switch (net_frames_queue(c->queued, data, size_t(length))) {
+        case NetQueueResult::queued:
+            push(*c);
+            return 0;
+        case NetQueueResult::too_long:
+            return -1;  // one frame could not carry it, and a send is never split
+        case NetQueueResult::queue_full:
+            enter_error(*c);
+            return -1;
+    }
+    return -1;
+}
+
+int GetNetWorkDataLength(int handle) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c || c->error) return -1;
+    int64_t pending = net_frames_pending(c->received);
+    if (pending > INT_MAX) return INT_MAX;
+    if (pending < INT_MIN) return INT_MIN;
+    return int(pending);
+}
+
+int NetWorkRecv(int handle, void* buffer, int length) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c || c->error) return -1;
+    return net_frames_read(c->received, buffer, length) ? 0 : -1;
+}
+
+int net_close(int handle) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c) return -1;
+    int64_t deadline = now_ms() + NET_CLOSE_RECEIVE_MS;
+    while (c->can_receive && net_frames_mid_frame(c->received) &&
+           net_frames_buffered(c->received) < NET_RECV_BUFFER_MAX && now_ms() < deadline) {
+        wait_for(c->fd, POLLIN, int(deadline - now_ms()));
+    }
+    deadline = now_ms() + NET_CLOSE_SEND_MS;
+    while (c->can_send && !net_frames_sent(c->queued) && now_ms() < deadline) {
+        wait_for(c->fd, POLLOUT, int(deadline - now_ms()));
+    }
+    if (c->fd >= 0) shutdown(c->fd, SHUT_WR);
+    close_fd(*c);
+    g_net.connections.erase(handle);
+    return 0;
+}
+
+int kit_test_net_listen_port() {
+    if (g_net.listen_fd < 0) return -1;
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(g_net.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
+    return ntohs(addr.sin_port);
+}
+
+int kit_test_net_unread(int handle) {
+    Connection* c = find(handle);
+    return c ? int(net_frames_buffered(c->received)) : -1;
+}
+
+int kit_test_net_queued(int handle) {
+    Connection* c = find(handle);
+    return c ? int(net_frames_queued(c->queued)) : -1;
+}
