@@ -1,0 +1,294 @@
+// The network menu, the connect scene's question and the listen scene's X, frame by
+// frame with injected input, in a started kit so that their sounds and picture show.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "battle/records.h"
+#include "menu_test_input.h"
+#include "net/net_scenes.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+#include "shell/assets.h"
+#include "shell/game.h"
+#include "shell/scenes.h"
+#include "sound_fixtures.h"
+
+namespace {
+
+constexpr int NET_TEST_VOICES = 8;
+
+class NetScenes : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        reset_menu_state();
+        kit_test_script_message_box(MSGBOX_NO);
+        kit_test_use_injected_input(true);
+        kit_test_clear_input();
+        ASSERT_TRUE(start_game());
+        kit_test_set_present_pacing(false);
+        // Three effects of their own, held still, so every play stays counted as a voice.
+        const std::vector<uint8_t> wav = sound_fixtures::constant_wav(4410, 1000);
+        for (int slot : {SOUND_SELECT, SOUND_ENTER, SOUND_CANCEL}) {
+            g_sounds[slot] = kit_test_sound_load_memory(wav.data(), wav.size(), NET_TEST_VOICES);
+            ASSERT_GT(g_sounds[slot], 0);
+        }
+        kit_test_audio_hold();
+    }
+    void TearDown() override {
+        sys_end();
+        kit_test_use_injected_input(false);
+        kit_test_set_present_pacing(true);
+        reset_menu_state();
+    }
+    int plays(int slot) { return kit_test_sound_voices_playing(g_sounds[slot]); }
+    // Before each case: no voice sounds, so a case counts its own plays.
+    void silence() {
+        for (int slot : {SOUND_SELECT, SOUND_ENTER, SOUND_CANCEL}) snd_stop(g_sounds[slot]);
+    }
+    void menu_frame() {
+        input.count_frame();
+        network_menu_scene();
+    }
+    void close_window() {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    }
+    HeldInput input;
+};
+
+struct CursorCase {
+    const char* name;
+    int32_t start;
+    int keys[2];  // held keys, 0 for none
+    int pad;      // 0-3, with `slot` held; -1 for none
+    int slot;
+    int frames;
+    int32_t expected;  // cursor after the frames
+    int moves;         // cursor sounds
+};
+
+const CursorCase CURSOR_CASES[] = {
+    {"Up on the first entry goes to the last", 0, {KEY_UP, 0}, -1, 0, 1, 2, 1},
+    {"Down on the last entry goes to the first", 2, {KEY_DOWN, 0}, -1, 0, 1, 0, 1},
+    {"Down once", 0, {KEY_DOWN, 0}, -1, 0, 1, 1, 1},
+    {"pad 3 down", 1, {0, 0}, 2, PAD_DOWN, 1, 2, 1},
+    {"pad 4 up", 1, {0, 0}, 3, PAD_UP, 1, 0, 1},
+    {"held Down moves on frames 1 and 11", 0, {KEY_DOWN, 0}, -1, 0, 12, 2, 2},
+    {"held Down, 10 frames: one move", 0, {KEY_DOWN, 0}, -1, 0, 10, 1, 1},
+    {"Up does nothing while Down is held", 0, {KEY_UP, KEY_DOWN}, -1, 0, 12, 2, 2},
+    {"Up key and pad down together", 1, {KEY_UP, 0}, 0, PAD_DOWN, 1, 2, 1},
+    {"nothing held", 2, {0, 0}, -1, 0, 5, 2, 0},
+};
+
+TEST_F(NetScenes, MenuCursorWrapsAndRepeatsEveryTenFrames) {
+    for (const CursorCase& c : CURSOR_CASES) {
+        SCOPED_TRACE(c.name);
+        reset_menu_state();
+        input.release_all();
+        g_scene = SCENE_NET_MENU;
+        g_net_cursor = c.start;
+        silence();
+        for (int key : c.keys) {
+            if (key != 0) input.key(key);
+        }
+        if (c.pad >= 0) input.pad(c.pad, c.slot);
+        for (int f = 0; f < c.frames; ++f) menu_frame();
+        EXPECT_EQ(g_net_cursor, c.expected);
+        EXPECT_EQ(plays(SOUND_SELECT), c.moves);
+        EXPECT_EQ(g_scene, SCENE_NET_MENU);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(g_net_menu[i].x, i == c.expected ? 80 : 100) << i;
+    }
+}
+
+struct DecideCase {
+    const char* name;
+    int32_t cursor;
+    int key;  // 0 for none
+    int pad;  // 0-3 with `slot` pressed; -1 for none
+    int slot;
+    int32_t scene;
+    int32_t cursor_after;
+    int enter;   // plays of the enter sound
+    int cancel;  // plays of the cancel sound
+};
+
+const DecideCase DECIDE_CASES[] = {
+    {"Space on connect", 0, KEY_SPACE, -1, 0, SCENE_NET_CONNECT, CONNECT_ASK, 1, 0},
+    {"pad 2 decide on wait", 1, 0, 1, PAD_BUTTON2, SCENE_NET_LISTEN, 1, 1, 0},
+    {"Space on back", 2, KEY_SPACE, -1, 0, SCENE_TITLE, 1, 0, 1},
+    {"pad 4 back on connect", 0, 0, 3, PAD_BUTTON3, SCENE_TITLE, 1, 0, 1},
+    // Both steps run in order; the last write of the scene stands.
+    {"decide and back on wait: the title", 1, KEY_SPACE, 0, PAD_BUTTON3, SCENE_TITLE, 1, 1, 1},
+    {"decide and back on connect: the title", 0, KEY_SPACE, 2, PAD_BUTTON3, SCENE_TITLE, 1, 1, 1},
+    {"Esc is not read", 0, KEY_ESC, -1, 0, SCENE_NET_MENU, 0, 0, 0},
+    {"Return does not decide", 1, 0x1C, -1, 0, SCENE_NET_MENU, 1, 0, 0},
+    {"extra does not decide", 1, KEY_R, 0, PAD_BUTTON1, SCENE_NET_MENU, 1, 0, 0},
+};
+
+TEST_F(NetScenes, MenuDecideAndBack) {
+    for (const DecideCase& c : DECIDE_CASES) {
+        SCOPED_TRACE(c.name);
+        reset_menu_state();
+        input.release_all();
+        g_scene = SCENE_NET_MENU;
+        g_net_cursor = c.cursor;
+        silence();
+        if (c.key != 0) input.key(c.key);
+        if (c.pad >= 0) input.pad(c.pad, c.slot);
+        menu_frame();
+        EXPECT_EQ(g_scene, c.scene);
+        EXPECT_EQ(g_net_cursor, c.cursor_after);
+        EXPECT_EQ(plays(SOUND_ENTER), c.enter);
+        EXPECT_EQ(plays(SOUND_CANCEL), c.cancel);
+    }
+}
+
+TEST_F(NetScenes, MenuDecideHeldFromTheScreenBeforeDoesNothing) {
+    g_scene = SCENE_NET_MENU;
+    g_key_frames[KEY_SPACE] = 30;
+    input.key(KEY_SPACE);
+    for (int f = 0; f < 3; ++f) menu_frame();
+    EXPECT_EQ(g_scene, SCENE_NET_MENU);
+    input.release_all();
+    menu_frame();
+    input.key(KEY_SPACE);
+    menu_frame();
+    EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
+}
+
+// The picture: the entry under the cursor white at x 80, the others grey at x 100, and
+// nothing else anywhere on the screen.
+TEST_F(NetScenes, MenuPictureShowsOnlyTheThreeEntries) {
+    g_scene = SCENE_NET_MENU;
+    g_net_cursor = 1;
+    ASSERT_EQ(gfx_clear_screen(), 0);
+    menu_frame();
+    std::vector<uint32_t> p(size_t(GFX_SCREEN_W) * GFX_SCREEN_H);
+    ASSERT_TRUE(kit_test_read_back_buffer(p.data()));
+    const int rows[3] = {150, 180, 210};
+    const uint32_t colours[3] = {0xC8C8C8, 0xFFFFFF, 0xC8C8C8};
+    const int lefts[3] = {100, 80, 100};
+    for (int e = 0; e < 3; ++e) {
+        SCOPED_TRACE(e);
+        int leftmost = GFX_SCREEN_W;
+        int exact = 0;
+        for (int y = rows[e]; y < rows[e] + 30; ++y) {
+            for (int x = 0; x < GFX_SCREEN_W; ++x) {
+                if ((p[size_t(y) * GFX_SCREEN_W + x] & 0xFFFFFF) == 0) continue;
+                if (x < leftmost) leftmost = x;
+                if ((p[size_t(y) * GFX_SCREEN_W + x] & 0xFFFFFF) == colours[e]) ++exact;
+            }
+        }
+        EXPECT_GT(exact, 20) << "the entry is drawn in its colour";
+        EXPECT_GE(leftmost, lefts[e]);
+        EXPECT_LT(leftmost, lefts[e] + 6);
+    }
+    for (int y = 0; y < GFX_SCREEN_H; ++y) {
+        if (y >= 150 && y < 240) continue;
+        for (int x = 0; x < GFX_SCREEN_W; ++x) {
+            ASSERT_EQ(p[size_t(y) * GFX_SCREEN_W + x] & 0xFFFFFF, 0u) << x << "," << y;
+        }
+    }
+}
+
+struct AskCase {
+    const char* name;
+    int keys[2];
+    int32_t counter;  // each key's counter in the frame
+    int32_t scene;
+    int32_t cursor;
+};
+
+const AskCase ASK_CASES[] = {
+    {"Z asks for the address next frame", {KEY_Z, 0}, 1, SCENE_NET_CONNECT, CONNECT_ENTER_ADDRESS},
+    {"X goes back to the title", {KEY_X, 0}, 1, SCENE_TITLE, 1},
+    {"Z and X: Z wins", {KEY_Z, KEY_X}, 1, SCENE_NET_CONNECT, CONNECT_ENTER_ADDRESS},
+    {"Z held: no press", {KEY_Z, 0}, 2, SCENE_NET_CONNECT, CONNECT_ASK},
+    {"X held: no press", {KEY_X, 0}, 7, SCENE_NET_CONNECT, CONNECT_ASK},
+    {"Esc is not read", {KEY_ESC, 0}, 1, SCENE_NET_CONNECT, CONNECT_ASK},
+    {"Space does not answer", {KEY_SPACE, 0}, 1, SCENE_NET_CONNECT, CONNECT_ASK},
+};
+
+TEST_F(NetScenes, ConnectQuestionZAndX) {
+    for (const AskCase& c : ASK_CASES) {
+        SCOPED_TRACE(c.name);
+        reset_menu_state();
+        g_scene = SCENE_NET_CONNECT;
+        g_net_cursor = CONNECT_ASK;
+        for (int key : c.keys) {
+            if (key != 0) g_key_frames[key] = c.counter;
+        }
+        connect_scene();
+        EXPECT_EQ(g_scene, c.scene);
+        EXPECT_EQ(g_net_cursor, c.cursor);
+        EXPECT_EQ(g_net_mode, 0);
+    }
+}
+
+// The window closed during the address entry: each part reads as 255, the connection to
+// 255.255.255.255 fails, and the question comes back.
+TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowReturnsToTheQuestion) {
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    close_window();
+    input.count_frame();
+    connect_scene();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_peer_ip[i], 255) << i;
+    EXPECT_EQ(g_net_handle, -1);
+    EXPECT_EQ(g_net_cursor, CONNECT_ASK);
+    EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
+    EXPECT_EQ(g_net_mode, 0);
+}
+
+// The listen scene's wait ends when X is down at that moment; the scene leaves only when
+// X's counter is 1, so a press made during the wait cancels one frame later.
+TEST_F(NetScenes, ListenCancelledByXOneFrameAfterThePress) {
+    g_scene = SCENE_NET_LISTEN;
+    g_net_cursor = 1;
+    kit_test_set_key(KEY_X, true);  // pressed during the wait: the counters still say up
+    input.count_frame();
+    listen_scene();
+    EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
+    EXPECT_EQ(g_net_handle, -1);
+    input.key(KEY_X);
+    input.count_frame();  // the next frame counts the press
+    listen_scene();
+    EXPECT_EQ(g_scene, SCENE_TITLE);
+    EXPECT_EQ(g_net_cursor, 1);
+    EXPECT_EQ(g_net_mode, 0);
+}
+
+TEST_F(NetScenes, ListenWithXHeldLongerOrEscStays) {
+    struct Case {
+        const char* name;
+        int key;
+        int32_t counter;
+    };
+    for (Case c : {Case{"X held from before", KEY_X, 2}, Case{"Esc pressed", KEY_ESC, 1}}) {
+        SCOPED_TRACE(c.name);
+        reset_menu_state();
+        g_scene = SCENE_NET_LISTEN;
+        g_net_cursor = 2;
+        kit_test_set_key(KEY_X, true);  // ends the wait at once
+        g_key_frames[c.key] = c.counter;
+        listen_scene();
+        EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
+        EXPECT_EQ(g_net_cursor, 2);
+        kit_test_set_key(KEY_X, false);
+    }
+}
+
+// Closing the window ends the wait; the frame loop then ends the program.
+TEST_F(NetScenes, ListenEndsItsWaitWhenTheWindowIsClosed) {
+    g_scene = SCENE_NET_LISTEN;
+    close_window();
+    listen_scene();
+    EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
+    EXPECT_EQ(g_net_handle, -1);
+    EXPECT_FALSE(run_frame());
+}
+
+}  // namespace
