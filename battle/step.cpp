@@ -16,7 +16,6 @@ constexpr double STEP_ACCELERATION = 0.14;
 constexpr double STEP_SPEED_LIMIT = 5.0;
 constexpr double STEP_FRICTION = 0.04;
 constexpr double STEP_GRAVITY = 0.17;
-constexpr double STEP_JUMP_SPEED = -7.0;
 constexpr int32_t STEP_PLAYER_SIZE = 28;
 constexpr int32_t STEP_INVINCIBLE_STEPS = 180;
 constexpr int32_t STEP_FALL_LINE = 480;  // y - 28 beyond this is out of the screen
@@ -86,12 +85,7 @@ void throw_weapons(int p) {
     Player& player = g_players[p];
     for (Weapon& weapon : g_weapons) {
         if (weapon.owner != p || weapon.fired != 0) continue;
-        if (gravity_reversed()) weapon.vy = -weapon.vy;
-        weapon.fired = 1;
-        player.held_weapon = NO_WEAPON;
-        weapon.dir = player.facing;
-        apply_throw_speed(weapon, player.facing);
-        if (gravity_reversed()) weapon.vy = -weapon.vy;
+        throw_weapon(player, weapon);
     }
 }
 
@@ -115,6 +109,32 @@ void apply_throw_speed(Weapon& weapon, uint8_t facing) {
     const ThrowSpeed& speed = STEP_THROW_SPEEDS[weapon.kind];
     if (speed.vx_right != 0.0) weapon.vx = facing == 1 ? speed.vx_right : -speed.vx_right;
     if (speed.vy != 0.0) weapon.vy = speed.vy;
+}
+
+void steer_player(Player& player, bool right, bool left) {
+    if (right) {
+        player.vx += STEP_ACCELERATION;
+        player.facing = 1;
+    }
+    if (left) {
+        player.vx -= STEP_ACCELERATION;
+        player.facing = 0;
+    }
+}
+
+void throw_weapon(Player& player, Weapon& weapon) {
+    if (gravity_reversed()) weapon.vy = -weapon.vy;
+    weapon.fired = 1;
+    player.held_weapon = NO_WEAPON;
+    weapon.dir = player.facing;
+    apply_throw_speed(weapon, player.facing);
+    if (gravity_reversed()) weapon.vy = -weapon.vy;
+}
+
+void start_jump(Player& player) {
+    player.vy = STEP_JUMP_SPEED;
+    player.airborne = 1;
+    player.held_weapon = NO_WEAPON;
 }
 
 int count_out_players() {
@@ -151,21 +171,10 @@ void players_into_gravity_terms() {
 void read_player_inputs() {
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         Player& player = g_players[p];
-        if (right_held(p)) {
-            player.vx += STEP_ACCELERATION;
-            player.facing = 1;
-        }
-        if (left_held(p)) {
-            player.vx -= STEP_ACCELERATION;
-            player.facing = 0;
-        }
+        steer_player(player, right_held(p), left_held(p));
         if (!action_pressed(p) || !in_battle(player)) continue;
         if (player.held_weapon != NO_WEAPON) throw_weapons(p);
-        if (player.airborne == 0) {
-            player.vy = STEP_JUMP_SPEED;
-            player.airborne = 1;
-            player.held_weapon = NO_WEAPON;
-        }
+        if (player.airborne == 0) start_jump(player);
     }
 }
 

@@ -14,6 +14,20 @@ void step_battle();
 // 0-5 is left alone.
 void apply_throw_speed(Weapon& weapon, uint8_t facing);
 
+// The jump speed, in gravity terms.
+constexpr double STEP_JUMP_SPEED = -7.0;
+
+// A held direction as the players' input applies it: right first, then left, so that both
+// together leave the speed as it was and the player facing left.
+void steer_player(Player& player, bool right, bool left);
+
+// Throws one carried weapon as the players' input does, reversed gravity included: it
+// flies with the throw speed of its kind in the thrower's facing and empties his hand.
+void throw_weapon(Player& player, Weapon& weapon);
+
+// The start of a jump: the jump speed, in the air, the hand emptied.
+void start_jump(Player& player);
+
 // Player slots out of the battle (lives 0 or less), counted afresh.
 int count_out_players();
 

@@ -1,6 +1,16 @@
 // One battle step of a busy four-player battle: 20 weapons in flight, 20 enemies on the
-// stage, 5 items shown and 150 falling petals.
+// stage, 5 items shown and 150 falling petals; and the same step as a network host, with a
+// client on the loopback address taking every state and replying.
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <cstring>
 
@@ -8,6 +18,9 @@
 #include "battle/setup.h"
 #include "battle/stage.h"
 #include "battle/step.h"
+#include "net/exchange_intake.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
 #include "shell/counters.h"
 #include "shell/random.h"
 
@@ -111,10 +124,12 @@ void restore_snapshot(const BenchSnapshot& s) {
 }
 
 constexpr int BENCH_STEPS_PER_SNAPSHOT = 30;
+constexpr int BENCH_REMOTE = 3;
+constexpr int BENCH_CLIENT_SECONDS = 120;
 
-void BM_BattleStep(benchmark::State& state) {
+// Steps the busy battle as it stands, put back every so often.
+void run_busy_steps(benchmark::State& state) {
     static BenchSnapshot snapshot;
-    bench_busy_battle();
     take_snapshot(snapshot);
     int steps = 0;
     for (auto _ : state) {
@@ -130,6 +145,120 @@ void BM_BattleStep(benchmark::State& state) {
         benchmark::DoNotOptimize(g_players[0].x);
     }
 }
+
+void BM_BattleStep(benchmark::State& state) {
+    bench_busy_battle();
+    run_busy_steps(state);
+}
 BENCHMARK(BM_BattleStep)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// ---- the host's exchange ------------------------------------------------------------
+
+// Copies the part of [from, from + n) of a state message that falls in [lo, lo + size)
+// to out.
+void copy_overlap(const uint8_t* bytes, int from, int n, int lo, int size, uint8_t* out) {
+    int a = from > lo ? from : lo;
+    int b = from + n < lo + size ? from + n : lo + size;
+    if (a < b) std::memcpy(out + (a - lo), bytes + (a - from), static_cast<size_t>(b - a));
+}
+
+// The client, in a process of its own so that its reading costs the host nothing: a plain
+// socket on the loopback address that answers every whole state message with a reply frame
+// echoing the remote slot's record and the weapon table, as the client does, until the
+// host closes the connection or two minutes have passed.
+[[noreturn]] void bench_client_process(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        _exit(1);
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    static uint8_t buffer[1 << 16];
+    static uint8_t reply[4 + NET_REPLY_BYTES];
+    const uint32_t reply_length = NET_REPLY_BYTES;
+    std::memcpy(reply, &reply_length, 4);
+    uint8_t header[4];
+    int header_fill = 0;
+    int64_t payload_left = 0;
+    int message_at = 0;
+    const time_t end = time(nullptr) + BENCH_CLIENT_SECONDS;
+    while (time(nullptr) < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        for (int at = 0; at < got;) {
+            if (payload_left == 0) {
+                header[header_fill++] = buffer[at++];
+                if (header_fill == 4) {
+                    uint32_t length = 0;
+                    std::memcpy(&length, header, 4);
+                    payload_left = length;
+                    header_fill = 0;
+                }
+                continue;
+            }
+            int n = static_cast<int>(got - at);
+            if (n > payload_left) n = static_cast<int>(payload_left);
+            if (n > NET_STATE_BYTES - message_at) n = NET_STATE_BYTES - message_at;
+            copy_overlap(buffer + at, message_at, n,
+                         NET_STATE_PLAYERS_AT + sizeof(Player) * BENCH_REMOTE, sizeof(Player),
+                         reply + 4);
+            copy_overlap(buffer + at, message_at, n, NET_STATE_WEAPONS_AT,
+                         sizeof(Weapon) * WEAPON_SLOT_COUNT, reply + 4 + NET_REPLY_WEAPONS_AT);
+            at += n;
+            payload_left -= n;
+            message_at += n;
+            if (message_at == NET_STATE_BYTES) {
+                message_at = 0;
+                if (send(fd, reply, sizeof reply, MSG_NOSIGNAL) != sizeof reply) _exit(0);
+            }
+        }
+    }
+    _exit(0);
+}
+
+// The same step as a network host: slot 4P is played from a client on the loopback address.
+void BM_HostStepWithExchange(benchmark::State& state) {
+    if (net_listen_start(0) != 0) {  // any free port
+        state.SkipWithError("cannot listen on the loopback address");
+        return;
+    }
+    const int port = kit_test_net_listen_port();
+    const pid_t client = fork();
+    if (client == 0) bench_client_process(port);
+    int host = -1;
+    for (int tries = 0; client > 0 && host == -1 && tries < 200; ++tries) {
+        host = net_accept_new();
+        if (host == -1) sys_wait_ms(10);
+    }
+    net_listen_stop();
+    if (host == -1) {
+        if (client > 0) kill(client, SIGKILL);
+        if (client > 0) waitpid(client, nullptr, 0);
+        state.SkipWithError("no client on the loopback address");
+        return;
+    }
+    bench_busy_battle();
+    g_players[BENCH_REMOTE].remote = 1;
+    g_net_mode = 1;
+    g_net_handle = host;
+    run_busy_steps(state);
+    g_net_mode = 0;
+    net_close(host);
+    int status = 0;
+    for (int tries = 0; tries < 100 && waitpid(client, &status, WNOHANG) == 0; ++tries) {
+        sys_wait_ms(10);
+    }
+    if (kill(client, 0) == 0) {
+        kill(client, SIGKILL);
+        waitpid(client, &status, 0);
+    }
+}
+BENCHMARK(BM_HostStepWithExchange)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -163,5 +163,3 @@ void listen_scene() {
     send_greeting(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER);
     back_to_title();
 }
-
-void client_exchange() {}

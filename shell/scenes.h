@@ -14,7 +14,7 @@ void stage_select_scene();  // screens/stage_select.cpp
 void network_menu_scene();  // net/net_scenes.cpp
 void connect_scene();       // net/net_scenes.cpp
 void listen_scene();        // net/net_scenes.cpp
-void client_exchange();     // net/net_scenes.cpp
+void client_exchange();     // net/client_exchange.cpp
 void draw_battle();         // screens/battle_renderer.cpp
 
 // Esc pressed in this frame sends the game to the quit scene.

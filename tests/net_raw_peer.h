@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +54,31 @@ inline sockaddr_in loopback_address(int port) {
     a.sin_port = htons(uint16_t(port));
     return a;
 }
+
+// A function run on a thread of its own, joined at the latest when this goes (std::thread
+// comes with <chrono>, which does not build with the game's CP932 texts).
+class Background {
+   public:
+    explicit Background(std::function<void()> f) : f_(std::move(f)) {
+        started_ = pthread_create(&thread_, nullptr, &run, this) == 0;
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    ~Background() { join(); }
+    void join() {
+        if (started_) pthread_join(thread_, nullptr);
+        started_ = false;
+    }
+
+   private:
+    static void* run(void* self) {
+        static_cast<Background*>(self)->f_();
+        return nullptr;
+    }
+    std::function<void()> f_;
+    pthread_t thread_{};
+    bool started_ = false;
+};
 
 // An owned socket descriptor.
 struct RawSocket {

@@ -1,0 +1,212 @@
+// The battle exchange over a real connection on the loopback address, host and client in
+// one process: the start greeting and the index block on the wire, the client's replies,
+// a round trip whose hit at the host survives, and peers that vanish mid-battle.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "battle/step.h"
+#include "battle_fixture.h"
+#include "net/client_exchange.h"
+#include "net/net_hooks.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
+
+namespace {
+
+// Waits, a bounded while, until `handle` counts at least n bytes; returns the count.
+int wait_counted(int handle, int n) {
+    int counted = GetNetWorkDataLength(handle);
+    for (int tries = 0; counted < n && counted >= 0 && tries < 300; ++tries) {
+        usleep(2000);
+        counted = GetNetWorkDataLength(handle);
+    }
+    return counted;
+}
+
+class NetLoopback : public BattleFixture {
+   protected:
+    void SetUp() override {
+        BattleFixture::SetUp();
+        reset_client_exchange();
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        // Any free port, so that test runs side by side do not meet.
+        ASSERT_EQ(net_listen_start(0), 0);
+        client = net_connect(loopback, kit_test_net_listen_port());
+        for (int tries = 0; client != -1 && host == -1 && tries < 400; ++tries) {
+            GetNetWorkDataLength(client);
+            host = net_accept_new();
+            if (host == -1) usleep(5000);
+        }
+        net_listen_stop();
+        ASSERT_NE(host, -1);
+        ASSERT_NE(client, -1);
+        g_net_mode = 1;
+        g_net_handle = host;
+    }
+    void TearDown() override {
+        g_net_mode = 0;
+        g_net_handle = 0;
+        if (client != -1) net_close(client);
+        if (host != -1) net_close(host);
+    }
+
+    // The client's frame on its own connection.
+    void client_frame() {
+        g_net_handle = client;
+        client_exchange();
+        g_net_handle = host;
+    }
+
+    int host = -1;
+    int client = -1;
+};
+
+struct IndexCase {
+    bool joined[PLAYER_COUNT];
+    int32_t index;
+};
+
+const IndexCase INDEX_CASES[] = {
+    {{true, true, true, false}, 3},
+    {{true, false, true, false}, 1},
+    {{true, true, true, true}, NET_NO_REMOTE_SLOT},
+};
+
+TEST_F(NetLoopback, StartGreetingThenStatesWithTheRemoteIndex) {
+    for (const IndexCase& c : INDEX_CASES) {
+        SCOPED_TRACE(c.index);
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            g_players[p].in_play = c.joined[p];
+            g_players[p].remote = 0;
+        }
+        announce_battle_start();
+        g_frame = 17;
+        exchange_host_state();
+        ASSERT_GE(wait_counted(client, NET_START_GREETING_BYTES + NET_STATE_BYTES),
+                  NET_START_GREETING_BYTES + NET_STATE_BYTES);
+        char greeting[NET_START_GREETING_BYTES];
+        ASSERT_EQ(NetWorkRecv(client, greeting, sizeof greeting), 0);
+        EXPECT_EQ(std::memcmp(greeting, NET_START_GREETING, sizeof greeting), 0);
+        std::vector<uint8_t> state(NET_STATE_BYTES);
+        ASSERT_EQ(NetWorkRecv(client, state.data(), NET_STATE_BYTES), 0);
+        int32_t index = 0;
+        int32_t frame = 0;
+        std::memcpy(&index, state.data() + NET_STATE_REMOTE_AT, 4);
+        std::memcpy(&frame, state.data() + NET_STATE_FRAME_AT, 4);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(frame, 17);
+        EXPECT_EQ(std::memcmp(state.data(), g_players, sizeof g_players), 0);
+        release_remote_slots();
+    }
+}
+
+// The client replies once a frame while it has a state with an index of 0-3, and not
+// before, not with the index of no slot, and not once the states have stopped.
+TEST_F(NetLoopback, ClientRepliesOnlyWhileABattleRuns) {
+    client_frame();  // before any state
+    for (int p = 0; p < PLAYER_COUNT; ++p) g_players[p].in_play = 1;
+    exchange_host_state();  // nobody is remote: index -1
+    ASSERT_GE(wait_counted(client, NET_STATE_BYTES), NET_STATE_BYTES);
+    client_frame();
+    EXPECT_EQ(g_client.remote, NET_NO_REMOTE_SLOT);
+    EXPECT_EQ(wait_counted(host, 1), 0);
+
+    g_players[2].remote = 1;
+    exchange_host_state();
+    ASSERT_GE(wait_counted(client, NET_STATE_BYTES), NET_STATE_BYTES);
+    g_key_frames[KEY_RIGHT] = 1;
+    client_frame();
+    const Player sent = g_players[2];
+    ASSERT_EQ(wait_counted(host, NET_REPLY_BYTES), NET_REPLY_BYTES);
+    std::vector<uint8_t> reply(NET_REPLY_BYTES);
+    ASSERT_EQ(NetWorkRecv(host, reply.data(), NET_REPLY_BYTES), 0);
+    EXPECT_EQ(std::memcmp(reply.data(), &sent, sizeof sent), 0);
+    EXPECT_EQ(sent.facing, 1);
+
+    for (int f = 1; f < CLIENT_BATTLE_GAP_FRAMES; ++f) client_frame();
+    EXPECT_EQ(wait_counted(host, (CLIENT_BATTLE_GAP_FRAMES - 1) * NET_REPLY_BYTES),
+              (CLIENT_BATTLE_GAP_FRAMES - 1) * NET_REPLY_BYTES);
+    std::vector<uint8_t> drain((CLIENT_BATTLE_GAP_FRAMES - 1) * NET_REPLY_BYTES);
+    ASSERT_EQ(NetWorkRecv(host, drain.data(), static_cast<int>(drain.size())), 0);
+    client_frame();  // the battle has ended for the client
+    EXPECT_EQ(wait_counted(host, 1), 0);
+}
+
+// A whole round trip: the client's Right, jump and throw reach the host; a hit the host
+// gave meanwhile stays.
+TEST_F(NetLoopback, ClientsMovesTakeEffectAndTheHostsHitStays) {
+    place_player(0, 100, 100);
+    place_player(1, 300, 200);
+    g_players[1].remote = 1;
+    Weapon& w = g_weapons[6];
+    w.exists = 1;
+    w.owner = 1;
+    w.kind = WEAPON_LANCE;
+    g_players[1].held_weapon = WEAPON_LANCE;
+    exchange_host_state();
+    Player players[PLAYER_COUNT];
+    Weapon weapons[WEAPON_SLOT_COUNT];
+    std::memcpy(players, g_players, sizeof players);
+    std::memcpy(weapons, g_weapons, sizeof weapons);
+
+    ASSERT_GE(wait_counted(client, NET_STATE_BYTES), NET_STATE_BYTES);
+    g_key_frames[KEY_LEFT] = 1;
+    g_pad_frames[0][PAD_BUTTON2] = 1;
+    client_frame();
+    g_key_frames[KEY_LEFT] = 0;
+    g_pad_frames[0][PAD_BUTTON2] = 0;
+    EXPECT_EQ(g_weapons[6].fired, 1);  // on the client
+
+    std::memcpy(g_players, players, sizeof players);  // back to the host's tables
+    std::memcpy(g_weapons, weapons, sizeof weapons);
+    g_players[1].lives = 2;  // hit at the host after the state went out
+    g_players[1].invincible = 1;
+    g_players[1].score = 0;
+    g_players[0].score = 100;
+    ASSERT_GE(wait_counted(host, NET_REPLY_BYTES), NET_REPLY_BYTES);
+    exchange_host_state();
+    const Player& remote = g_players[1];
+    EXPECT_EQ(remote.lives, 2);
+    EXPECT_EQ(remote.invincible, 1);
+    EXPECT_EQ(remote.facing, 0);
+    EXPECT_NEAR(remote.vx, -0.14, 1e-12);
+    EXPECT_EQ(remote.vy, STEP_JUMP_SPEED);
+    EXPECT_EQ(remote.airborne, 1);
+    EXPECT_EQ(g_weapons[6].fired, 1);
+    EXPECT_EQ(g_weapons[6].vx, -15.0);
+    EXPECT_EQ(g_players[0].score, 100);
+}
+
+TEST_F(NetLoopback, HostGoesOnWhenTheClientVanishes) {
+    place_player(0, 100, 100);
+    place_player(1, 300, 100);
+    g_players[1].remote = 1;
+    net_close(client);
+    client = -1;
+    for (int s = 0; s < 120; ++s) step_battle();
+    EXPECT_EQ(g_frame, 121);
+    EXPECT_GT(g_players[1].y, 100);  // falls without input
+}
+
+TEST_F(NetLoopback, ClientKeepsTheLastStateWhenTheHostVanishes) {
+    for (int p = 0; p < PLAYER_COUNT; ++p) g_players[p].in_play = 1;
+    g_players[3].remote = 0;
+    g_players[0].remote = 1;
+    g_frame = 50;
+    exchange_host_state();
+    ASSERT_GE(wait_counted(client, NET_STATE_BYTES), NET_STATE_BYTES);
+    net_close(host);
+    host = -1;
+    g_frame = 0;
+    g_key_frames[KEY_RIGHT] = 5;
+    for (int f = 0; f < 60; ++f) client_frame();
+    EXPECT_EQ(g_frame, 50);
+    EXPECT_EQ(g_client.remote, 0);
+    EXPECT_EQ(g_players[0].facing, 1);
+}
+
+}  // namespace
