@@ -17,7 +17,8 @@
 //   pad N SLOT down|up            pad 1-4: decide back extra button4 up down left right
 //   tap KEY                       the key down for one pass, then up for one pass
 //   tap_pad N SLOT                the same for a pad input
-//   type NUMBER                   digits and Return for the number entries of the next pass
+//   type NUMBER                   digits and Return, typed into the connect scene's address
+//                                 entry when a pass runs it
 //   pass [N]                      N passes of the frame loop (1 when left out)
 //   until FIELD OP VALUE [MAX]    passes until the condition holds; fails after MAX (600)
 //   expect FIELD OP VALUE         fails unless the condition holds now
@@ -346,15 +347,18 @@ bool holds(const Peer& peer, const std::string& name, const std::string& op,
 }
 
 // The number entry takes only the key presses that arrive while it runs, and the pass that
-// runs it pumps the window's events first: the typed numbers are pushed a moment into the
-// next pass, from a thread of their own, and then wait in the entry's queue for it.
+// runs it pumps the window's events first: typed numbers wait for a pass that begins in the
+// connect scene's address entry, and are pushed a moment into it from a thread of their own;
+// the entries then take them in turn.
 constexpr int PEER_TYPE_DELAY_MS = 250;
 
 bool pass(Peer& peer) {
     if (peer.ended) return false;
     ++peer.passes;
     std::thread typist;
-    if (!peer.typed.empty()) {
+    const bool address_entry =
+        g_scene == SCENE_NET_CONNECT && g_net_cursor == CONNECT_ENTER_ADDRESS;
+    if (address_entry && !peer.typed.empty()) {
         typist = std::thread([keys = std::move(peer.typed)] {
             std::this_thread::sleep_for(std::chrono::milliseconds(PEER_TYPE_DELAY_MS));
             for (int code : keys) kit_test_push_key_press(code);
