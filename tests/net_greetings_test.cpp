@@ -265,6 +265,34 @@ TEST_F(NetGreetings, ClientWithoutAHostAsksAgain) {
     EXPECT_EQ(g_net_mode, 0);
     EXPECT_EQ(g_peer_ip[0], 127);
     EXPECT_EQ(g_peer_ip[3], 1);
+    // The frame: the prompt line at (30, 220) and "127." "0." "0." "1." at x 30, 65, 100, 135.
+    std::vector<uint32_t> p(size_t(GFX_SCREEN_W) * GFX_SCREEN_H);
+    ASSERT_TRUE(kit_test_read_back_buffer(p.data()));
+    kit_test_save_back_buffer_png(GF_TEST_OUTPUT_DIR "/net_connect_failed.png");
+    std::vector<int> columns(GFX_SCREEN_W, 0);  // white pixels of the numbers' band
+    int prompt_left = GFX_SCREEN_W;
+    for (int y = 200; y < 280; ++y) {
+        for (int x = 0; x < GFX_SCREEN_W; ++x) {
+            if ((p[size_t(y) * GFX_SCREEN_W + x] & 0xFFFFFF) == 0) continue;
+            if (y < 236 && x < prompt_left) prompt_left = x;
+            if (y >= 244 && y < 258) ++columns[x];
+        }
+    }
+    std::string band;
+    for (int x = 20; x < 180; ++x) band += columns[x] > 0 ? '#' : '.';
+    SCOPED_TRACE(band);
+    EXPECT_GE(prompt_left, 30);
+    EXPECT_LT(prompt_left, 34);
+    auto lit = [&](int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x) n += columns[x];
+        return n;
+    };
+    EXPECT_EQ(lit(0, 30), 0);
+    for (int x : {30, 65, 100, 135}) EXPECT_GT(lit(x, x + 8), 0) << x;
+    EXPECT_EQ(lit(84, 100), 0) << "between the first 0. and the second";
+    EXPECT_EQ(lit(119, 135), 0) << "between the second 0. and 1.";
+    EXPECT_EQ(lit(160, GFX_SCREEN_W), 0);
 }
 
 }  // namespace
