@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/kit.h"
@@ -60,6 +61,9 @@ struct NetState {
 
 NetState g_net;
 uint8_t g_recv_chunk[NET_RECV_CHUNK];
+// One poll of every socket per call; the handle beside each (0 for the listening socket).
+std::vector<pollfd> g_poll_fds;
+std::vector<int> g_poll_handles;
 
 int64_t now_ms() {
     timespec ts{};
@@ -100,6 +104,7 @@ void receive(Connection& c) {
         ssize_t n = recv(c.fd, g_recv_chunk, sizeof g_recv_chunk, MSG_DONTWAIT);
         if (n > 0) {
             if (!net_frames_receive(c.received, g_recv_chunk, size_t(n))) enter_error(c);
+            if (size_t(n) < sizeof g_recv_chunk) return;  // drained: spare the next call
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -193,10 +198,32 @@ int connect_wait(int fd) {
 }  // namespace
 
 void net_poll() {
-    accept_waiting();
+    g_poll_fds.clear();
+    g_poll_handles.clear();
+    if (g_net.listen_fd >= 0) {
+        g_poll_fds.push_back({g_net.listen_fd, POLLIN, 0});
+        g_poll_handles.push_back(0);
+    }
     for (auto& [handle, c] : g_net.connections) {
-        receive(c);
-        push(c);
+        short events = 0;
+        if (c.can_receive && net_frames_buffered(c.received) < NET_RECV_BUFFER_MAX)
+            events |= POLLIN;
+        if (c.can_send && !net_frames_sent(c.queued)) events |= POLLOUT;
+        if (c.fd < 0 || events == 0) continue;
+        g_poll_fds.push_back({c.fd, events, 0});
+        g_poll_handles.push_back(handle);
+    }
+    if (g_poll_fds.empty() || poll(g_poll_fds.data(), g_poll_fds.size(), 0) <= 0) return;
+    for (size_t i = 0; i < g_poll_fds.size(); ++i) {
+        short ready = g_poll_fds[i].revents;
+        if (ready == 0) continue;
+        if (g_poll_handles[i] == 0) {
+            accept_waiting();
+            continue;
+        }
+        Connection* c = find(g_poll_handles[i]);
+        if (ready & (POLLIN | POLLERR | POLLHUP)) receive(*c);
+        if (ready & (POLLOUT | POLLERR | POLLHUP)) push(*c);
     }
 }
 
@@ -280,21 +307,47 @@ int net_connect(const uint8_t* ip4, int port) {
     return add_connection(fd, addr, false);
 }
 
+// The frame of a send on an idle connection goes straight from the caller's bytes; only
+// what the socket does not take is queued.
+void send_straight(Connection& c, const void* data, size_t n) {
+    uint8_t header[NET_HEADER_BYTES];
+    net_frames_put_length(header, uint32_t(n));
+    iovec iov[2] = {{header, sizeof header}, {const_cast<void*>(data), n}};
+    msghdr msg{};
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 2;
+    ssize_t written;
+    do {
+        written = sendmsg(c.fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        stop_sending(c);
+        return;
+    }
+    if (size_t(written < 0 ? 0 : written) < sizeof header + n)
+        net_frames_queue_rest(c.queued, data, n, size_t(written < 0 ? 0 : written));
+}
+
 int NetWorkSend(int handle, const void* data, int length) {
     net_poll();
     Connection* c = find(handle);
     if (!c || c->error || !c->can_send || length < 0 || (length > 0 && !data)) return -1;
-    switch (net_frames_queue(c->queued, data, size_t(length))) {
-        case NetQueueResult::queued:
-            push(*c);
-            return 0;
-        case NetQueueResult::too_long:
-            return -1;  // one frame could not carry it, and a send is never split
-        case NetQueueResult::queue_full:
-            enter_error(*c);
-            return -1;
+    if (length == 0) return 0;  // no frame is empty
+    if (net_frames_sent(c->queued) && uint32_t(length) <= c->queued.frame_max) {
+        send_straight(*c, data, size_t(length));
+    } else {
+        switch (net_frames_queue(c->queued, data, size_t(length))) {
+            case NetQueueResult::queued:
+                push(*c);
+                break;
+            case NetQueueResult::too_long:
+                return -1;  // one frame could not carry it, and a send is never split
+            case NetQueueResult::queue_full:
+                enter_error(*c);
+                return -1;
+        }
     }
-    return -1;
+    return c->can_send ? 0 : -1;
 }
 
 int GetNetWorkDataLength(int handle) {

@@ -25,10 +25,6 @@ void make_room(std::vector<uint8_t>& bytes, size_t more) {
     if (bytes.capacity() < need) bytes.reserve(std::max(need, bytes.capacity() * 2));
 }
 
-void put_length(uint8_t* out, uint32_t length) {
-    for (int i = 0; i < NET_HEADER_BYTES; ++i) out[i] = uint8_t(length >> (8 * i));
-}
-
 }  // namespace
 
 bool net_frames_receive(NetFrameReceiver& r, const uint8_t* data, size_t n) {
@@ -92,13 +88,27 @@ bool net_frames_read(NetFrameReceiver& r, void* out, int count) {
 }
 
 NetQueueResult net_frames_queue(NetFrameSender& s, const void* data, size_t n) {
-    if (n > NET_FRAME_MAX) return NetQueueResult::too_long;
+    if (n > s.frame_max) return NetQueueResult::too_long;
     if (net_frames_queued(s) + n > NET_SEND_QUEUE_MAX) return NetQueueResult::queue_full;
     if (n == 0) return NetQueueResult::queued;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     s.bytes.insert(s.bytes.end(), p, p + n);
     s.sends.push_back(uint32_t(n));
     return NetQueueResult::queued;
+}
+
+void net_frames_put_length(uint8_t* out, uint32_t n) {
+    for (int i = 0; i < NET_HEADER_BYTES; ++i) out[i] = uint8_t(n >> (8 * i));
+}
+
+void net_frames_queue_rest(NetFrameSender& s, const void* data, size_t n, size_t written) {
+    size_t header = std::min(written, size_t(NET_HEADER_BYTES));
+    size_t payload = std::min(written - header, n);
+    net_frames_put_length(s.header, uint32_t(n));
+    s.header_left = NET_HEADER_BYTES - int(header);
+    s.frame_left = uint32_t(n - payload);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    s.bytes.insert(s.bytes.end(), p + payload, p + n);
 }
 
 size_t net_frames_queued(const NetFrameSender& s) {
@@ -114,11 +124,11 @@ int net_frames_next(NetFrameSender& s, NetWritePiece out[2]) {
         if (s.sends.empty()) return 0;
         // Every whole send queued at this moment, as many as one frame may hold.
         uint32_t length = 0;
-        while (!s.sends.empty() && s.sends.front() <= NET_FRAME_MAX - length) {
+        while (!s.sends.empty() && s.sends.front() <= s.frame_max - length) {
             length += s.sends.front();
             s.sends.pop_front();
         }
-        put_length(s.header, length);
+        net_frames_put_length(s.header, length);
         s.header_left = NET_HEADER_BYTES;
         s.frame_left = length;
     }

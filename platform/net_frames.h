@@ -54,7 +54,8 @@ bool net_frames_read(NetFrameReceiver& r, void* out, int count);
 enum class NetQueueResult { queued, too_long, queue_full };
 
 struct NetFrameSender {
-    std::vector<uint8_t> bytes;  // queued bytes; the unwritten ones from `head`
+    uint32_t frame_max = NET_FRAME_MAX;  // the longest frame it builds (the fuzzer's is short)
+    std::vector<uint8_t> bytes;          // queued bytes; the unwritten ones from `head`
     size_t head = 0;
     std::deque<uint32_t> sends;  // lengths of the queued sends no frame has taken yet
     uint8_t header[NET_HEADER_BYTES] = {};
@@ -64,6 +65,12 @@ struct NetFrameSender {
 
 // Appends one send of n bytes (n > 0) to the queue; nothing is queued unless it fits.
 NetQueueResult net_frames_queue(NetFrameSender& s, const void* data, size_t n);
+// For an idle sender (net_frames_sent): one send of n bytes (0 < n <= frame_max) whose
+// frame was begun by writing its header and payload straight from data, of which the
+// socket took `written` bytes; the rest of that frame is queued.
+void net_frames_queue_rest(NetFrameSender& s, const void* data, size_t n, size_t written);
+// The 4-byte header of a frame of n payload bytes.
+void net_frames_put_length(uint8_t* out, uint32_t n);
 // Bytes queued and not yet written, header bytes not counted.
 size_t net_frames_queued(const NetFrameSender& s);
 // True when every queued byte and header is written.

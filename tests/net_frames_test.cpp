@@ -99,6 +99,27 @@ TEST(NetFrameSender, FramesStayWithinTheLimitWithoutSplittingASend) {
     }
 }
 
+TEST(NetFrameSender, TheRestOfAFrameWrittenStraightIsQueuedAsItsFrame) {
+    const auto a = bytes(20, 4), b = bytes(3, 5);
+    std::vector<uint8_t> whole = {20, 0, 0, 0};
+    whole.insert(whole.end(), a.begin(), a.end());
+    for (size_t written : {size_t(0), size_t(1), size_t(4), size_t(9), size_t(24)}) {
+        SCOPED_TRACE(written);
+        NetFrameSender s;
+        net_frames_queue_rest(s, a.data(), a.size(), written);
+        EXPECT_EQ(net_frames_sent(s), written == 24);
+        // A send queued now waits for the next frame.
+        ASSERT_EQ(net_frames_queue(s, b.data(), b.size()), NetQueueResult::queued);
+        std::vector<uint8_t> wire(whole.begin(), whole.begin() + std::ptrdiff_t(written));
+        std::vector<uint8_t> rest = drain(s, 5);
+        wire.insert(wire.end(), rest.begin(), rest.end());
+        std::vector<uint8_t> expected = whole;
+        expected.insert(expected.end(), {3, 0, 0, 0});
+        expected.insert(expected.end(), b.begin(), b.end());
+        EXPECT_EQ(wire, expected);
+    }
+}
+
 TEST(NetFrameSender, RefusesALongSendAndStopsAtTheQueueBound) {
     NetFrameSender s;
     std::vector<uint8_t> data(NET_FRAME_MAX + 1, 2);
