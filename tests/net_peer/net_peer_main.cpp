@@ -17,7 +17,8 @@
 //   pad N SLOT down|up            pad 1-4: decide back extra button4 up down left right
 //   tap KEY                       the key down for one pass, then up for one pass
 //   tap_pad N SLOT                the same for a pad input
-//   type NUMBER                   digits and Return for the next number entry
+//   type NUMBER                   digits and Return, typed into the connect scene's address
+//                                 entry when a pass runs it
 //   pass [N]                      N passes of the frame loop (1 when left out)
 //   until FIELD OP VALUE [MAX]    passes until the condition holds; fails after MAX (600)
 //   expect FIELD OP VALUE         fails unless the condition holds now
@@ -35,7 +36,6 @@
 // Every command is echoed with "ok" or "FAIL"; the first failure ends the script. The
 // exit code is 0 when every command passed, 1 after a failure, 2 for a bad script or
 // command line, 3 when the time limit ran out.
-#include <SDL.h>
 #include <arpa/inet.h>
 #include <iconv.h>
 #include <netinet/in.h>
@@ -43,6 +43,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -51,6 +52,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "battle/records.h"
@@ -272,6 +274,7 @@ struct Peer {
     bool ended = false;
     int passes = 0;
     int pad_words[PAD_COUNT] = {};
+    std::vector<int> typed;  // key codes for the number entry of the next pass
 };
 
 // Text fields and the loop's own state; false when the name is none of them.
@@ -343,32 +346,32 @@ bool holds(const Peer& peer, const std::string& name, const std::string& op,
     return false;
 }
 
+// The number entry takes only the key presses that arrive while it runs, and the pass that
+// runs it pumps the window's events first: typed numbers wait for a pass that begins in the
+// connect scene's address entry, and are pushed a moment into it from a thread of their own;
+// the entries then take them in turn.
+constexpr int PEER_TYPE_DELAY_MS = 250;
+
 bool pass(Peer& peer) {
     if (peer.ended) return false;
     ++peer.passes;
+    std::thread typist;
+    const bool address_entry =
+        g_scene == SCENE_NET_CONNECT && g_net_cursor == CONNECT_ENTER_ADDRESS;
+    if (address_entry && !peer.typed.empty()) {
+        typist = std::thread([keys = std::move(peer.typed)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(PEER_TYPE_DELAY_MS));
+            for (int code : keys) kit_test_push_key_press(code);
+        });
+        peer.typed.clear();
+    }
     if (!run_frame()) peer.ended = true;
+    if (typist.joinable()) typist.join();
     return !peer.ended;
 }
 
-// Key events for the number entry: it reads typed keys from the window's events.
-void queue_key_event(SDL_Keycode key, SDL_Scancode scancode) {
-    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = scancode;
-        SDL_PushEvent(&e);
-    }
-}
-
-void queue_number(const std::string& digits) {
-    for (char c : digits) {
-        if (c < '0' || c > '9') continue;
-        SDL_Scancode sc = c == '0' ? SDL_SCANCODE_0 : SDL_Scancode(SDL_SCANCODE_1 + (c - '1'));
-        queue_key_event(SDL_Keycode(c), sc);
-    }
-    queue_key_event(SDLK_RETURN, SDL_SCANCODE_RETURN);
+int key_code_of_digit(char c) {
+    return c == '0' ? 0x0B : 0x02 + (c - '1');
 }
 
 bool file_exists(const std::string& path) {
@@ -429,8 +432,10 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
     }
     if (command == "type") {
         in >> a;
-        if (a.empty()) return Outcome::BAD;
-        queue_number(a);
+        if (a.empty() || a.find_first_not_of("0123456789") != std::string::npos)
+            return Outcome::BAD;
+        for (char digit : a) peer.typed.push_back(key_code_of_digit(digit));
+        peer.typed.push_back(0x1C);  // Return
         return Outcome::OK;
     }
     if (command == "pass") {
