@@ -102,8 +102,10 @@ void connect_and_greet() {
 }  // namespace
 
 void network_menu_scene() {
-    if (menu_repeat(menu_down_held())) g_net_cursor = (g_net_cursor + 1) % NET_MENU_ENTRIES;
-    if (menu_repeat(menu_up_held())) g_net_cursor = (g_net_cursor + 2) % NET_MENU_ENTRIES;
+    if (play_select_and_restart_repeat(menu_down_held()))
+        g_net_cursor = (g_net_cursor + 1) % NET_MENU_ENTRIES;
+    if (play_select_and_restart_repeat(menu_up_held()))
+        g_net_cursor = (g_net_cursor + 2) % NET_MENU_ENTRIES;
     const unsigned grey = gfx_make_color(200, 200, 200);
     for (int i = 0; i < NET_MENU_ENTRIES; ++i) {
         g_net_menu[i].x = i == g_net_cursor ? NET_MENU_CURSOR_X : NET_MENU_OTHER_X;

@@ -48,7 +48,7 @@ class NetScenes : public ::testing::Test {
         for (int slot : {SOUND_SELECT, SOUND_ENTER, SOUND_CANCEL}) snd_stop(g_sounds[slot]);
     }
     void menu_frame() {
-        input.count_frame();
+        input.poll();
         network_menu_scene();
     }
     void close_window() {
@@ -56,7 +56,7 @@ class NetScenes : public ::testing::Test {
         quit.type = SDL_QUIT;
         ASSERT_EQ(SDL_PushEvent(&quit), 1);
     }
-    HeldInput input;
+    KitInput input;
 };
 
 struct CursorCase {
@@ -234,7 +234,7 @@ TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowReturnsToTheQuestion) {
     g_scene = SCENE_NET_CONNECT;
     g_net_cursor = CONNECT_ENTER_ADDRESS;
     close_window();
-    input.count_frame();
+    input.poll();
     connect_scene();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(g_peer_ip[i], 255) << i;
     EXPECT_EQ(g_net_handle, -1);
@@ -248,13 +248,13 @@ TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowReturnsToTheQuestion) {
 TEST_F(NetScenes, ListenCancelledByXOneFrameAfterThePress) {
     g_scene = SCENE_NET_LISTEN;
     g_net_cursor = 1;
+    input.poll();
     kit_test_set_key(KEY_X, true);  // pressed during the wait: the counters still say up
-    input.count_frame();
     listen_scene();
     EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
     EXPECT_EQ(g_net_handle, -1);
     input.key(KEY_X);
-    input.count_frame();  // the next frame counts the press
+    input.poll();  // the next frame counts the press
     listen_scene();
     EXPECT_EQ(g_scene, SCENE_TITLE);
     EXPECT_EQ(g_net_cursor, 1);
@@ -265,19 +265,22 @@ TEST_F(NetScenes, ListenWithXHeldLongerOrEscStays) {
     struct Case {
         const char* name;
         int key;
-        int32_t counter;
+        int frames;  // frames the key has been held when the scene runs
     };
     for (Case c : {Case{"X held from before", KEY_X, 2}, Case{"Esc pressed", KEY_ESC, 1}}) {
         SCOPED_TRACE(c.name);
         reset_menu_state();
         g_scene = SCENE_NET_LISTEN;
         g_net_cursor = 2;
+        input.release_all();
+        input.key(c.key);
+        for (int f = 0; f < c.frames; ++f) input.poll();
+        ASSERT_EQ(g_key_frames[c.key], c.frames);
         kit_test_set_key(KEY_X, true);  // ends the wait at once
-        g_key_frames[c.key] = c.counter;
         listen_scene();
         EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
         EXPECT_EQ(g_net_cursor, 2);
-        kit_test_set_key(KEY_X, false);
+        input.release_all();
     }
 }
 
