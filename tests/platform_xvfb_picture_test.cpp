@@ -25,34 +25,13 @@
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
+#include "child_process_test_util.h"
+
 namespace {
 
 constexpr int SCREEN_W = 1280;  // wider than 4:3, so that full screen has bars
 constexpr int SCREEN_H = 800;
 constexpr int CHILD_LIMIT_S = 90;
-
-double now_s() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Runs an X tool on the display, bounded in time.
 std::string x_tool(const std::string& display, const std::string& command) {
@@ -269,16 +248,6 @@ void child_checks(const std::string& display, const std::string& dir, Report& re
     }
     sys_end();
 }
-
-struct Child {
-    pid_t pid = -1;
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 TEST(PlatformXvfb, TheWindowShowsTheBackBufferLetterboxedAtEverySize) {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {

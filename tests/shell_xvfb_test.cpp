@@ -14,51 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "child_process_test_util.h"
+
 namespace {
-
-double now_s() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Polls until check() holds or the time is up.
-template <typename F>
-bool wait_until(F check, double limit_s) {
-    double end = now_s() + limit_s;
-    while (now_s() < end) {
-        if (check()) return true;
-        usleep(50000);
-    }
-    return false;
-}
-
-struct Child {
-    pid_t pid = -1;
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
