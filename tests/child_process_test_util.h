@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <string>
 
 inline double now_s() {
@@ -56,3 +57,30 @@ struct Child {
         }
     }
 };
+
+// Starts a private X server with one screen of the given size (for example
+// "1024x768x24"), listening on no TCP port; returns its display name (":N"), or an empty
+// name when it did not start.
+inline std::string start_xvfb(Child& xvfb, const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    xvfb.pid = fork();
+    if (xvfb.pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return "";
+    }
+    if (xvfb.pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(90);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (got <= 0) return "";
+    return ":" + std::to_string(std::atoi(number));
+}

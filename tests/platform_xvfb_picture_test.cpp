@@ -253,26 +253,10 @@ TEST(PlatformXvfb, TheWindowShowsTheBackBufferLetterboxedAtEverySize) {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
         if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
     Child xvfb;
-    xvfb.pid = fork();
-    ASSERT_GE(xvfb.pid, 0);
-    if (xvfb.pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen =
-            std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(90);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    const std::string display = ":" + std::to_string(std::atoi(number));
+    const std::string display =
+        start_xvfb(xvfb, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     const std::string dir = std::string(GF_TEST_OUTPUT_DIR) + "/xvfb_picture";
     mkdir(dir.c_str(), 0755);

@@ -22,24 +22,9 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
         if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
     }
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
     Child xvfb;
-    xvfb.pid = fork();
-    ASSERT_GE(xvfb.pid, 0);
-    if (xvfb.pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(90);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
-    const std::string display = ":" + std::to_string(std::atoi(number));
+    const std::string display = start_xvfb(xvfb, "1024x768x24");
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string x = "DISPLAY=" + display + " ";
 
     const std::string dir = std::string(GF_TEST_OUTPUT_DIR) + "/xvfb_run";
