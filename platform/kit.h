@@ -17,6 +17,8 @@ int sys_set_window_resizable(int resizable, int scale_picture);  // 0 on success
 int sys_pump_messages();                       // 0, or -1 once the window was closed
 int sys_wait_ms(int ms);                       // waits, keeps processing messages
 int sys_end();                                 // shuts the kit down, frees every handle
+// A line in the kit's log file, Log.txt (printf-style; never a secret).
+void sys_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Message boxes (usable before sys_init). Return the button pressed:
 // 6 yes, 7 no, 1 ok; 0 when the box could not be shown.
@@ -85,6 +87,7 @@ int input_pad_vibrate(int pad, int power, int ms);  // pad 1-4, power 0-1000
 int input_number_prompt(int x, int y, int max, int min, int cancel);
 
 // ---- network (TCP over IPv4) ---------------------------------------------------
+constexpr int NET_WAIT_EVENTS_MAX_MS = 50;
 int net_listen_start(int port);
 int net_accept_new();
 int net_listen_stop();
@@ -94,6 +97,17 @@ int NetWorkSend(int handle, const void* data, int length);
 int GetNetWorkDataLength(int handle);
 int NetWorkRecv(int handle, void* buffer, int length);
 int net_close(int handle);
+// Sleeps until a socket of the layer (the listening one or a connection) has something to
+// do, or ms have passed (at most NET_WAIT_EVENTS_MAX_MS), and processes what it finds.
+// The blocking waits call it between two sys_pump_messages so that they do not spin.
+int net_wait_events(int ms);
+// Bytes of this connection's sends that the peer has not yet taken: those queued in the
+// layer and those the system still holds unsent or unacknowledged; -1 for an invalid handle.
+int net_send_backlog(int handle);
+// 1 once nothing more can come over the connection (the peer closed or reset it, or it is
+// in the error state), 0 while it is open, -1 for an invalid handle. Bytes already received
+// can still be counted and read.
+int net_connection_lost(int handle);
 
 // ---- maths -------------------------------------------------------------------
 struct KitMatrix {

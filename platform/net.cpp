@@ -11,6 +11,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -197,7 +199,10 @@ int connect_wait(int fd) {
 
 }  // namespace
 
-void net_poll() {
+namespace {
+
+// Fills g_poll_fds with every socket that has something to wait for.
+void gather_poll_fds() {
     g_poll_fds.clear();
     g_poll_handles.clear();
     if (g_net.listen_fd >= 0) {
@@ -213,7 +218,9 @@ void net_poll() {
         g_poll_fds.push_back({c.fd, events, 0});
         g_poll_handles.push_back(handle);
     }
-    if (g_poll_fds.empty() || poll(g_poll_fds.data(), g_poll_fds.size(), 0) <= 0) return;
+}
+
+void handle_poll_events() {
     for (size_t i = 0; i < g_poll_fds.size(); ++i) {
         short ready = g_poll_fds[i].revents;
         if (ready == 0) continue;
@@ -225,6 +232,41 @@ void net_poll() {
         if (ready & (POLLIN | POLLERR | POLLHUP)) receive(*c);
         if (ready & (POLLOUT | POLLERR | POLLHUP)) push(*c);
     }
+}
+
+}  // namespace
+
+void net_poll() {
+    gather_poll_fds();
+    if (g_poll_fds.empty() || poll(g_poll_fds.data(), g_poll_fds.size(), 0) <= 0) return;
+    handle_poll_events();
+}
+
+int net_wait_events(int ms) {
+    if (ms < 0) ms = 0;
+    if (ms > NET_WAIT_EVENTS_MAX_MS) ms = NET_WAIT_EVENTS_MAX_MS;
+    gather_poll_fds();
+    int ready = poll(g_poll_fds.empty() ? nullptr : g_poll_fds.data(), g_poll_fds.size(), ms);
+    if (ready > 0) handle_poll_events();
+    return 0;
+}
+
+int net_send_backlog(int handle) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c) return -1;
+    size_t backlog = net_frames_queued(c->queued);
+    int unsent = 0;
+    if (c->fd >= 0 && c->can_send && ioctl(c->fd, SIOCOUTQ, &unsent) == 0 && unsent > 0)
+        backlog += size_t(unsent);
+    return backlog > size_t(INT_MAX) ? INT_MAX : int(backlog);
+}
+
+int net_connection_lost(int handle) {
+    net_poll();
+    Connection* c = find(handle);
+    if (!c) return -1;
+    return c->error || !c->can_receive || !c->can_send ? 1 : 0;
 }
 
 void net_shutdown() {

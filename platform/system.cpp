@@ -3,6 +3,8 @@
 // message boxes (which also work before the kit starts).
 #include <SDL.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/input_events.h"
@@ -180,6 +182,15 @@ int sys_end() {
     // A later start is a new run, with the kit's default mode again.
     g_system = SystemState{};
     return 0;
+}
+
+void sys_log(const char* format, ...) {
+    char line[SYS_TEXT_MAX];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    plat_log("%s", line);
 }
 
 int sys_message_box_yes_no(const char* text, const char* caption) {
