@@ -76,3 +76,12 @@ int kit_test_net_listen_port();
 // About one connection; -1 for a handle that names nothing.
 int kit_test_net_unread(int handle);  // payload bytes received and not read, frames or not
 int kit_test_net_queued(int handle);  // bytes of its sends not yet written to the socket
+// The connection's socket descriptor (-1 once closed, or for a handle that names nothing).
+int kit_test_net_socket(int handle);
+// What the latest pass of event processing took from one connection's socket: wire bytes
+// and frame headers (empty frames too). Zero for a handle that names nothing.
+struct KitTestNetIntake {
+    size_t wire_bytes = 0;
+    size_t frames = 0;
+};
+KitTestNetIntake kit_test_net_last_intake(int handle);

@@ -6,6 +6,8 @@
 // the connection, sends report -1 while what was received can still be counted and read.
 // In the error state (an over-long frame announced, or a peer that stopped reading until
 // the send queue was full) the socket is closed and every send, count and read reports -1.
+// Log.txt gets one line for each way a connection ends, and one for a port that could not
+// be opened until a listen succeeds again.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,6 +21,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -28,6 +32,7 @@
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "platform/net_frames.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -40,15 +45,24 @@ constexpr int NET_CLOSE_SEND_MS = 1000;
 constexpr int NET_WAIT_SLICE_MS = 10;
 // Connections held at once; further clients wait in the listening socket's backlog.
 constexpr size_t NET_CONNECTION_MAX = 16;
-constexpr size_t NET_RECV_CHUNK = 256 * 1024;
+
+// The ways a connection ends, each logged once per connection.
+constexpr unsigned NET_END_CLOSED = 1;
+constexpr unsigned NET_END_RESET = 2;
+constexpr unsigned NET_END_SEND_FAILED = 4;
+constexpr unsigned NET_END_FRAME_TOO_LONG = 8;
+constexpr unsigned NET_END_QUEUE_FULL = 16;
 
 struct Connection {
+    int handle = 0;
     int fd = -1;
     bool accepted = false;  // came in through the listening socket
     bool reported = false;  // net_accept_new has given it out
     bool can_send = true;   // false once the peer closed or reset the connection
     bool can_receive = true;
     bool error = false;
+    unsigned logged = 0;  // NET_END_ causes already in the log
+    KitTestNetIntake last_intake;
     uint8_t peer_ip[4] = {};
     int peer_port = 0;
     NetFrameReceiver received;
@@ -59,10 +73,14 @@ struct NetState {
     int listen_fd = -1;
     int next_handle = 1;
     std::map<int, Connection> connections;
+    // The last port that could not be opened and why, so that a retry every second does
+    // not fill the log; forgotten when a listen succeeds.
+    int listen_failed_port = -1;
+    int listen_failed_errno = 0;
 };
 
 NetState g_net;
-uint8_t g_recv_chunk[NET_RECV_CHUNK];
+uint8_t g_recv_chunk[NET_RECV_CALL_MAX];
 // One poll of every socket per call; the handle beside each (0 for the listening socket).
 std::vector<pollfd> g_poll_fds;
 std::vector<int> g_poll_handles;
@@ -71,6 +89,22 @@ int64_t now_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void log_end(Connection& c, unsigned cause, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// One line for the connection's first end of this kind.
+void log_end(Connection& c, unsigned cause, const char* format, ...) {
+    if (c.logged & cause) return;
+    c.logged |= cause;
+    char why[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, sizeof why, format, args);
+    va_end(args);
+    plat_log("network: connection %d (%u.%u.%u.%u:%d): %s", c.handle, c.peer_ip[0], c.peer_ip[1],
+             c.peer_ip[2], c.peer_ip[3], c.peer_port, why);
 }
 
 void close_fd(Connection& c) {
@@ -101,18 +135,50 @@ void enter_error(Connection& c) {
     close_fd(c);
 }
 
-void receive(Connection& c) {
-    while (c.can_receive && !c.error && net_frames_buffered(c.received) < NET_RECV_BUFFER_MAX) {
-        ssize_t n = recv(c.fd, g_recv_chunk, sizeof g_recv_chunk, MSG_DONTWAIT);
+// Takes what has arrived, within one pass's bound (net_frames_intake).
+void receive_within_bound(Connection& c, KitTestNetIntake& intake) {
+    for (;;) {
+        size_t want =
+            c.can_receive && !c.error ? net_frames_intake(c.received, intake.wire_bytes) : 0;
+        if (want == 0) return;
+        ssize_t n = recv(c.fd, g_recv_chunk, want, MSG_DONTWAIT);
         if (n > 0) {
-            if (!net_frames_receive(c.received, g_recv_chunk, size_t(n))) enter_error(c);
-            if (size_t(n) < sizeof g_recv_chunk) return;  // drained: spare the next call
+            intake.wire_bytes += size_t(n);
+            int64_t frames_before = c.received.frames;
+            bool ok = net_frames_receive(c.received, g_recv_chunk, size_t(n));
+            intake.frames += size_t(c.received.frames - frames_before);
+            if (!ok) {
+                log_end(c, NET_END_FRAME_TOO_LONG,
+                        "the peer announced a frame of %u bytes, more than the %u a frame may "
+                        "hold; the connection is closed",
+                        c.received.refused_length, NET_FRAME_MAX);
+                enter_error(c);
+                return;
+            }
+            if (size_t(n) < want) return;  // drained: spare the next call
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        stop_receiving(c);  // closed (0) or reset
+        if (n == 0) {
+            log_end(c, NET_END_CLOSED, "the peer closed the connection");
+        } else {
+            log_end(c, NET_END_RESET, "the connection was reset (%s)", std::strerror(errno));
+        }
+        stop_receiving(c);
+        return;
     }
+}
+
+void receive(Connection& c) {
+    KitTestNetIntake intake;
+    receive_within_bound(c, intake);
+    c.last_intake = intake;
+}
+
+void send_failed(Connection& c) {
+    log_end(c, NET_END_SEND_FAILED, "sending failed (%s)", std::strerror(errno));
+    stop_sending(c);  // the peer is gone; what it sent before may still be read
 }
 
 void push(Connection& c) {
@@ -133,7 +199,7 @@ void push(Connection& c) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        stop_sending(c);  // the peer is gone; what it sent before may still be read
+        send_failed(c);
     }
 }
 
@@ -146,6 +212,7 @@ int add_connection(int fd, const sockaddr_in& peer, bool accepted) {
     set_socket_options(fd);
     int handle = g_net.next_handle++;
     Connection& c = g_net.connections[handle];
+    c.handle = handle;
     c.fd = fd;
     c.accepted = accepted;
     std::memcpy(c.peer_ip, &peer.sin_addr.s_addr, 4);
@@ -211,8 +278,7 @@ void gather_poll_fds() {
     }
     for (auto& [handle, c] : g_net.connections) {
         short events = 0;
-        if (c.can_receive && net_frames_buffered(c.received) < NET_RECV_BUFFER_MAX)
-            events |= POLLIN;
+        if (c.can_receive && net_frames_intake(c.received, 0) > 0) events |= POLLIN;
         if (c.can_send && !net_frames_sent(c.queued)) events |= POLLOUT;
         if (c.fd < 0 || events == 0) continue;
         g_poll_fds.push_back({c.fd, events, 0});
@@ -279,11 +345,26 @@ void net_shutdown() {
     g_net.listen_fd = -1;
 }
 
+namespace {
+
+// Once per port and reason: the listen scene retries about once a second.
+void log_listen_failure(int port, int error) {
+    if (g_net.listen_failed_port == port && g_net.listen_failed_errno == error) return;
+    g_net.listen_failed_port = port;
+    g_net.listen_failed_errno = error;
+    plat_log("network: port %d could not be opened: %s", port, std::strerror(error));
+}
+
+}  // namespace
+
 int net_listen_start(int port) {
     net_poll();
     if (g_net.listen_fd >= 0 || port < 0 || port > 65535) return -1;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        log_listen_failure(port, errno);
+        return -1;
+    }
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
@@ -292,10 +373,14 @@ int net_listen_start(int port) {
     addr.sin_port = htons(uint16_t(port));
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(fd, NET_LISTEN_BACKLOG) != 0) {
+        int error = errno;
         close(fd);
+        log_listen_failure(port, error);
         return -1;
     }
     g_net.listen_fd = fd;
+    g_net.listen_failed_port = -1;
+    g_net.listen_failed_errno = 0;
     return 0;
 }
 
@@ -363,7 +448,7 @@ void send_straight(Connection& c, const void* data, size_t n) {
         written = sendmsg(c.fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (written < 0 && errno == EINTR);
     if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        stop_sending(c);
+        send_failed(c);
         return;
     }
     if (size_t(written < 0 ? 0 : written) < sizeof header + n)
@@ -385,6 +470,10 @@ int NetWorkSend(int handle, const void* data, int length) {
             case NetQueueResult::too_long:
                 return -1;  // one frame could not carry it, and a send is never split
             case NetQueueResult::queue_full:
+                log_end(*c, NET_END_QUEUE_FULL,
+                        "the peer stopped reading: the send queue would pass its bound of %zu "
+                        "bytes; the connection is closed",
+                        NET_SEND_QUEUE_MAX);
                 enter_error(*c);
                 return -1;
         }
@@ -403,8 +492,13 @@ int GetNetWorkDataLength(int handle) {
 }
 
 int NetWorkRecv(int handle, void* buffer, int length) {
-    net_poll();
+    // Bytes already buffered are read without touching the sockets: a peer's flood then
+    // gets no extra passes, and the exchange's many reads cost little.
     Connection* c = find(handle);
+    if (!c || length < 0 || size_t(length) > net_frames_buffered(c->received)) {
+        net_poll();
+        c = find(handle);
+    }
     if (!c || c->error) return -1;
     return net_frames_read(c->received, buffer, length) ? 0 : -1;
 }
@@ -415,7 +509,7 @@ int net_close(int handle) {
     if (!c) return -1;
     int64_t deadline = now_ms() + NET_CLOSE_RECEIVE_MS;
     while (c->can_receive && net_frames_mid_frame(c->received) &&
-           net_frames_buffered(c->received) < NET_RECV_BUFFER_MAX && now_ms() < deadline) {
+           net_frames_intake(c->received, 0) > 0 && now_ms() < deadline) {
         wait_for(c->fd, POLLIN, int(deadline - now_ms()));
     }
     deadline = now_ms() + NET_CLOSE_SEND_MS;
@@ -444,4 +538,14 @@ int kit_test_net_unread(int handle) {
 int kit_test_net_queued(int handle) {
     Connection* c = find(handle);
     return c ? int(net_frames_queued(c->queued)) : -1;
+}
+
+int kit_test_net_socket(int handle) {
+    Connection* c = find(handle);
+    return c ? c->fd : -1;
+}
+
+KitTestNetIntake kit_test_net_last_intake(int handle) {
+    Connection* c = find(handle);
+    return c ? c->last_intake : KitTestNetIntake{};
 }

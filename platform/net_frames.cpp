@@ -39,8 +39,10 @@ bool net_frames_receive(NetFrameReceiver& r, const uint8_t* data, size_t n) {
             uint32_t length = uint32_t(r.header[0]) | uint32_t(r.header[1]) << 8 |
                               uint32_t(r.header[2]) << 16 | uint32_t(r.header[3]) << 24;
             r.header_have = 0;
+            ++r.frames;
             if (length > NET_FRAME_MAX) {
                 r.error = true;
+                r.refused_length = length;
                 break;
             }
             // A peer's empty frame is harmless: it completes at once.
@@ -62,6 +64,12 @@ bool net_frames_receive(NetFrameReceiver& r, const uint8_t* data, size_t n) {
         }
     }
     return !r.error;
+}
+
+size_t net_frames_intake(const NetFrameReceiver& r, size_t taken) {
+    size_t buffered = net_frames_buffered(r);
+    if (r.error || taken >= r.pass_max || buffered >= r.unread_max) return 0;
+    return std::min(r.pass_max - taken, r.unread_max - buffered);
 }
 
 int64_t net_frames_pending(const NetFrameReceiver& r) {

@@ -22,9 +22,16 @@ constexpr size_t NET_SEND_QUEUE_MAX = size_t(4) << 20;
 // (the peer then waits on the connection). Larger than a frame, so that a full buffer
 // always holds complete frames the game can read.
 constexpr size_t NET_RECV_BUFFER_MAX = size_t(4) << 20;
+// The wire bytes one pass of event processing takes from one connection's socket. A peer's
+// empty or tiny frames add few unread bytes, so the unread bound alone would let a flood
+// keep one pass reading for seconds. 64 KiB a pass still carries a 2.2 MB/s state stream,
+// or a 6 MB backlog within a second at three passes a frame.
+constexpr size_t NET_RECV_CALL_MAX = 64 * 1024;
 constexpr int NET_HEADER_BYTES = 4;
 
 struct NetFrameReceiver {
+    size_t pass_max = NET_RECV_CALL_MAX;      // the bounds of net_frames_intake (the
+    size_t unread_max = NET_RECV_BUFFER_MAX;  // fuzzer's are short)
     uint8_t header[NET_HEADER_BYTES] = {};
     int header_have = 0;         // header bytes of the next frame taken so far
     bool in_frame = false;       // a header was taken and its payload is still arriving
@@ -32,14 +39,20 @@ struct NetFrameReceiver {
     uint32_t frame_left = 0;     // payload bytes the frame in progress still lacks
     std::vector<uint8_t> bytes;  // received payload bytes; the unread ones from `head`
     size_t head = 0;
-    int64_t complete = 0;  // payload bytes of complete frames, ever
-    int64_t read = 0;      // payload bytes read, ever
-    bool error = false;    // a frame longer than NET_FRAME_MAX was announced
+    int64_t complete = 0;         // payload bytes of complete frames, ever
+    int64_t read = 0;             // payload bytes read, ever
+    int64_t frames = 0;           // frame headers taken, ever (empty frames too)
+    bool error = false;           // a frame longer than NET_FRAME_MAX was announced
+    uint32_t refused_length = 0;  // the length that made the error
 };
 
 // Takes the next n bytes of the stream. Returns false once the stream is in error; bytes
 // after an over-long header are not taken, nor is the announced length allocated.
 bool net_frames_receive(NetFrameReceiver& r, const uint8_t* data, size_t n);
+// How many more wire bytes one pass may take, having taken `taken` already: within
+// pass_max a pass and unread_max unread bytes (header bytes add none, so taking this many
+// never passes the bound). 0 when the pass or the buffer is full, or in error.
+size_t net_frames_intake(const NetFrameReceiver& r, size_t taken);
 // Payload bytes in complete frames less every byte read; below zero while a read has
 // taken bytes of a frame still arriving.
 int64_t net_frames_pending(const NetFrameReceiver& r);

@@ -184,6 +184,13 @@ inline int raw_available(int fd) {
     return r > 0 ? int(r) : 0;
 }
 
+// Ends the raw socket with a reset instead of an orderly close.
+inline void raw_reset(RawSocket& raw) {
+    linger hard{1, 0};
+    setsockopt(raw.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    raw.reset();
+}
+
 // A frame as the wire carries it: the 4-byte little-endian length, then the payload.
 inline std::vector<uint8_t> frame(const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> out;
