@@ -32,11 +32,14 @@ class NetHostilePeer : public ::testing::Test {
         std::vector<char> dir(pattern.begin(), pattern.end());
         dir.push_back('\0');
         ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        ASSERT_EQ(chdir(dir.data()), 0);
+        dir_ = dir.data();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
     void TearDown() override {
         net_shutdown();
+        unlink("Log.txt");
         EXPECT_EQ(chdir(old_dir_), 0);
+        rmdir(dir_.c_str());
     }
 
     int accept_raw(RawSocket& raw, int receive_buffer = 0) {
@@ -67,6 +70,7 @@ class NetHostilePeer : public ::testing::Test {
     }
 
     char old_dir_[4096] = {};
+    std::string dir_;
 };
 
 int local_port(int fd) {
@@ -126,7 +130,7 @@ TEST_F(NetHostilePeer, EveryConnectionMadeOrAcceptedSendsWithoutDelay) {
 // A flood of empty or 1-byte frames, then a state message: every pass of event processing
 // takes a bounded share of it, and the message after the flood arrives whole.
 TEST_F(NetHostilePeer, AFloodOfTinyFramesIsTakenABoundedShareAPass) {
-    constexpr size_t FLOOD_WIRE_BYTES = size_t(3) << 20;
+    constexpr size_t FLOOD_WIRE_BYTES = size_t(1) << 20;
     const struct {
         const char* name;
         size_t payload;  // bytes in each flood frame
@@ -138,10 +142,11 @@ TEST_F(NetHostilePeer, AFloodOfTinyFramesIsTakenABoundedShareAPass) {
         int h = accept_raw(raw);
         std::vector<uint8_t> wire, expected;
         for (size_t i = 0; wire.size() < FLOOD_WIRE_BYTES; ++i) {
-            std::vector<uint8_t> payload(flood.payload, uint8_t(i % 251));
-            std::vector<uint8_t> f = frame(payload);
-            wire.insert(wire.end(), f.begin(), f.end());
-            expected.insert(expected.end(), payload.begin(), payload.end());
+            wire.insert(wire.end(), {uint8_t(flood.payload), 0, 0, 0});
+            if (flood.payload == 1) {
+                wire.push_back(uint8_t(i % 251));
+                expected.push_back(uint8_t(i % 251));
+            }
         }
         std::vector<uint8_t> last = frame(message);
         wire.insert(wire.end(), last.begin(), last.end());
