@@ -2,6 +2,9 @@
 // over 127.0.0.1 and received whole at the other end, one after the other, as the battle
 // sends them. BM_RawSocketStream: the same bytes through a plain connected pair of TCP
 // sockets, without the layer's frames, queue and buffers, as the measure to hold it against.
+// BM_NetFloodPass: one GetNetWorkDataLength (and the read of what it counts) while a peer
+// floods the connection with empty frames (argument 0) or 1-byte frames (argument 1), the
+// socket full before every call: the work one pass of a flood can cost the game.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -17,6 +20,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "platform/net_frames.h"
 
 namespace {
 
@@ -110,5 +114,66 @@ void BM_RawSocketStream(benchmark::State& state) {
     close(receiver);
 }
 BENCHMARK(BM_RawSocketStream)->UseRealTime();
+
+// Writes flood frames until the socket takes no more.
+void fill_with_frames(int fd, const std::vector<uint8_t>& frames) {
+    for (;;) {
+        ssize_t n = send(fd, frames.data(), frames.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) return;
+    }
+}
+
+void BM_NetFloodPass(benchmark::State& state) {
+    const size_t payload = size_t(state.range(0));
+    if (net_listen_start(0) != 0) {
+        state.SkipWithError("no listening socket");
+        return;
+    }
+    int sender = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(kit_test_net_listen_port()));
+    int host = -1;
+    if (connect(sender, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        for (int i = 0; i < 100000 && host == -1; ++i) host = net_accept_new();
+    }
+    net_listen_stop();
+    if (host < 0) {
+        state.SkipWithError("no connection");
+        close(sender);
+        net_shutdown();
+        return;
+    }
+    // Whole frames, so that every write ends where a frame ends.
+    std::vector<uint8_t> frames;
+    while (frames.size() < 60000) {
+        frames.insert(frames.end(), {uint8_t(payload), 0, 0, 0});
+        if (payload == 1) frames.push_back(0x5A);
+    }
+    std::vector<uint8_t> sink(size_t(NET_RECV_CALL_MAX));
+    size_t wire = 0, frames_taken = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_with_frames(sender, frames);
+        state.ResumeTiming();
+        int pending = GetNetWorkDataLength(host);
+        if (pending < 0) {
+            state.SkipWithError("connection lost");
+            break;
+        }
+        if (pending > 0) NetWorkRecv(host, sink.data(), pending);
+        KitTestNetIntake intake = kit_test_net_last_intake(host);
+        wire += intake.wire_bytes;
+        frames_taken += intake.frames;
+    }
+    state.counters["wire_bytes_per_call"] =
+        benchmark::Counter(double(wire) / double(state.iterations()));
+    state.counters["frames_per_call"] =
+        benchmark::Counter(double(frames_taken) / double(state.iterations()));
+    close(sender);
+    net_shutdown();
+}
+BENCHMARK(BM_NetFloodPass)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Any byte stream into the frame receiver, cut anywhere, with reads and counts in between,
-// held against a plain parse of everything received so far; and any sends through the
-// frame sender, written in any pieces, arriving whole and never split between frames.
+// held against a plain parse of everything received so far; the same stream taken in
+// passes within the receiver's bounds (per pass, and on unread bytes), giving the same
+// payload; and any sends through the frame sender, written in any pieces, arriving whole
+// and never split between frames.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +104,48 @@ void receive_script(Input& in) {
     check_counts(r, stream, read);
 }
 
+// A stream taken in passes as the sockets take it: each pass within net_frames_intake,
+// reads of any size between passes. Nothing is lost or reordered, the bounds hold, and
+// the stream always moves on.
+void bounded_script(Input& in) {
+    NetFrameReceiver r;
+    r.pass_max = 1 + in.take(1);
+    r.unread_max = 1 + in.take(2) % 4096;
+    std::vector<uint8_t> stream(in.data + in.at, in.data + in.size);
+    // The script's ops come from the stream's own bytes, read backwards.
+    size_t at = 0, op_at = stream.size();
+    std::vector<uint8_t> got;
+    while (at < stream.size() && !r.error) {
+        uint8_t op = op_at > 0 ? stream[--op_at] : 0;
+        size_t taken = 0;
+        for (size_t want; (want = net_frames_intake(r, taken)) > 0 && at < stream.size();) {
+            size_t n = std::min({want, size_t(op % 97) + 1, stream.size() - at});
+            net_frames_receive(r, stream.data() + at, n);
+            at += n;
+            taken += n;
+            check(net_frames_buffered(r) <= r.unread_max);
+        }
+        check(taken <= r.pass_max);
+        if (r.error) break;
+        // A read of some buffered bytes, or of all when the buffer is full, as the game would.
+        size_t buffered = net_frames_buffered(r);
+        size_t count =
+            net_frames_intake(r, 0) == 0 ? buffered : std::min(buffered, size_t(op % 13));
+        size_t before = got.size();
+        got.resize(before + count);
+        check(net_frames_read(r, got.data() + before, int(count)));
+    }
+    if (!r.error) {
+        size_t rest = net_frames_buffered(r);
+        size_t before = got.size();
+        got.resize(before + rest);
+        check(net_frames_read(r, got.data() + before, int(rest)));
+    }
+    Parsed p = parse(std::vector<uint8_t>(stream.begin(), stream.begin() + long(at)));
+    check(r.error == p.error);
+    if (!r.error) check(got == p.payload && at == stream.size());
+}
+
 void send_script(Input& in) {
     NetFrameSender s;
     s.frame_max = FUZZ_FRAME_MAX;
@@ -178,10 +222,16 @@ void send_script(Input& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Input in{data + 1, size - 1};
-    if (data[0] & 1) {
-        send_script(in);
-    } else {
-        receive_script(in);
+    switch (data[0] % 3) {
+        case 0:
+            receive_script(in);
+            break;
+        case 1:
+            send_script(in);
+            break;
+        default:
+            bounded_script(in);
+            break;
     }
     return 0;
 }
