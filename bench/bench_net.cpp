@@ -115,11 +115,12 @@ void BM_RawSocketStream(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSocketStream)->UseRealTime();
 
-// Writes flood frames until the socket takes no more.
-void fill_with_frames(int fd, const std::vector<uint8_t>& frames) {
+// Writes the flood frames over and over, from `at`, until the socket takes no more.
+void fill_with_frames(int fd, const std::vector<uint8_t>& frames, size_t& at) {
     for (;;) {
-        ssize_t n = send(fd, frames.data(), frames.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = send(fd, frames.data() + at, frames.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n <= 0) return;
+        at = (at + size_t(n)) % frames.size();
     }
 }
 
@@ -145,17 +146,17 @@ void BM_NetFloodPass(benchmark::State& state) {
         net_shutdown();
         return;
     }
-    // Whole frames, so that every write ends where a frame ends.
+    // Whole frames, so that the stream goes on where the buffer starts again.
     std::vector<uint8_t> frames;
     while (frames.size() < 60000) {
         frames.insert(frames.end(), {uint8_t(payload), 0, 0, 0});
         if (payload == 1) frames.push_back(0x5A);
     }
-    std::vector<uint8_t> sink(size_t(NET_RECV_CALL_MAX));
-    size_t wire = 0, frames_taken = 0;
+    std::vector<uint8_t> sink(NET_RECV_CALL_MAX);
+    size_t wire = 0, frames_taken = 0, at = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fill_with_frames(sender, frames);
+        fill_with_frames(sender, frames, at);
         state.ResumeTiming();
         int pending = GetNetWorkDataLength(host);
         if (pending < 0) {
