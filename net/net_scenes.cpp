@@ -181,8 +181,7 @@ int32_t greeted_candidate(int64_t now) {
 
 // Listening has stopped: connections accepted meanwhile and every other candidate go.
 void close_the_others() {
-    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new())
-        net_close(handle);
+    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) net_close(handle);
     drop_every_candidate();
 }
 

@@ -276,9 +276,9 @@ TEST_F(NetGreetings, HostReadsTheClientsGreetingAndAnswers) {
 // What a stray peer does on the listening port before the real client comes.
 struct HostilePeer {
     const char* name;
-    Bytes sends;    // raw bytes on the wire, frame headers included
-    HostEnd end;    // then: stays silent (hold), closes or resets
-    int count;      // peers of this kind in a row
+    Bytes sends;  // raw bytes on the wire, frame headers included
+    HostEnd end;  // then: stays silent (hold), closes or resets
+    int count;    // peers of this kind in a row
 };
 
 Bytes header_of(uint32_t n) {
@@ -419,9 +419,9 @@ TEST_F(NetGreetings, HostTakesThePortOnceItIsFree) {
 
 struct HostAnswerCase {
     const char* name;
-    Bytes answer;         // the host's answer as the client reads it
-    Bytes wire;           // every byte the host sends after the client's greeting
-    int answer_length;    // g_net_length after the answer
+    Bytes answer;       // the host's answer as the client reads it
+    Bytes wire;         // every byte the host sends after the client's greeting
+    int answer_length;  // g_net_length after the answer
 };
 
 // The connect scene against a raw host: the address typed as 127, 0, 0, 1, the client's

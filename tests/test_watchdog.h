@@ -18,8 +18,9 @@ inline unsigned g_seconds = 0;
 
 inline void on_alarm(int) {
     char line[400];
-    int n = std::snprintf(line, sizeof line, "\nwatchdog: nothing arrived within %u s; waiting for: %s\n",
-                          g_seconds, g_waiting_for);
+    int n = std::snprintf(line, sizeof line,
+                          "\nwatchdog: nothing arrived within %u s; waiting for: %s\n", g_seconds,
+                          g_waiting_for);
     if (n > 0 && write(STDERR_FILENO, line, size_t(n)) < 0) _exit(134);
     abort();
 }
