@@ -3,9 +3,12 @@
 // No screen leads here; the scenes run when g_scene holds their ids.
 #include "net/net_scenes.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "battle/records.h"
+#include "net/greeting_intake.h"
 #include "net/greetings.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
@@ -28,6 +31,9 @@ constexpr int32_t NET_CURSOR_AFTER_TITLE = NET_MENU_LISTEN;
 
 constexpr int NET_ADDRESS_PARTS = 4;
 constexpr int NET_MESSAGE_BYTES = sizeof g_net_message;
+static_assert(NET_MESSAGE_BYTES == NET_GREETING_KEPT);
+// The waits sleep this long at most between two looks at the window and the sockets.
+constexpr int NET_WAIT_SLEEP_MS = 5;
 
 unsigned white() {
     return gfx_make_color(255, 255, 255);
@@ -42,19 +48,33 @@ void send_greeting(const char* text, int bytes) {
     NetWorkSend(g_net_handle, text, bytes);
 }
 
-// Keeps the window answering until bytes are counted on the connection (or the count
-// fails) or the window is closed; g_net_length holds the last count seen.
-void wait_for_data() {
-    while (sys_pump_messages() == 0) {
-        g_net_length = GetNetWorkDataLength(g_net_handle);
-        if (g_net_length != 0) return;
-    }
+// The waits' clock (the waits are measured in time, not in frames).
+int64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Takes the counted bytes into g_net_message, at most `cap`; when fewer have arrived the
-// read takes nothing and the buffer keeps what it held.
-void read_greeting(int32_t cap) {
-    NetWorkRecv(g_net_handle, g_net_message, g_net_length < cap ? g_net_length : cap);
+// Takes what the connection has counted into the intake, a bounded share per pass so that
+// a long greeting does not keep the window from its messages. The result is the intake's,
+// or GREETING_FAILED when the connection has failed or nothing more can come.
+constexpr int GREETING_FAILED = -1;
+constexpr int GREETING_PASS_BYTES = 4096;
+
+int take_greeting(int handle, GreetingIntake& intake) {
+    int counted = GetNetWorkDataLength(handle);
+    if (counted < 0) return GREETING_FAILED;
+    if (counted == 0) return net_connection_lost(handle) != 0 ? GREETING_FAILED : GREETING_MORE;
+    int available = counted < GREETING_PASS_BYTES ? counted : GREETING_PASS_BYTES;
+    const int result = greeting_intake_next(intake, net_read_connection, &handle, available);
+    return result == GREETING_TOO_LONG ? GREETING_FAILED : result;
+}
+
+// A whole greeting into g_net_message (at most its first 256 bytes; the rest of the buffer
+// keeps what it held) and its length into g_net_length.
+void keep_greeting(const GreetingIntake& intake) {
+    std::memcpy(g_net_message, intake.text, size_t(greeting_kept_bytes(intake)));
+    g_net_length = intake.length;
 }
 
 // A peer may fill all 256 bytes without a zero: the text ends at the buffer's end.
@@ -63,6 +83,106 @@ void draw_greeting() {
     std::memcpy(text, g_net_message, NET_MESSAGE_BYTES);
     text[NET_MESSAGE_BYTES] = 0;
     text_draw(0, 0, text, white(), 0);
+}
+
+// ---- the client's waits ----
+
+constexpr int WAIT_GREETED = 0;
+constexpr int WAIT_FAILED = 1;
+constexpr int WAIT_WINDOW_CLOSED = 2;
+
+// Keeps the window answering until the host's next greeting is whole, the connection
+// fails or the window is closed. No time limit: the host may sit in its menus for minutes.
+int wait_for_greeting() {
+    static GreetingIntake intake;
+    greeting_intake_reset(intake);
+    while (sys_pump_messages() == 0) {
+        const int result = take_greeting(g_net_handle, intake);
+        if (result == GREETING_FAILED) return WAIT_FAILED;
+        if (result == GREETING_WHOLE) {
+            keep_greeting(intake);
+            return WAIT_GREETED;
+        }
+        net_wait_events(NET_WAIT_SLEEP_MS);
+    }
+    return WAIT_WINDOW_CLOSED;
+}
+
+// The connection failed during the greetings: nothing of it may stay behind, or a later
+// local battle would claim a remote slot for a peer that is not there.
+void give_up_connection() {
+    net_close(g_net_handle);
+    g_net_handle = -1;
+    g_net_mode = 0;
+    g_net_cursor = CONNECT_ASK;
+}
+
+// ---- the host's candidates ----
+
+// Connections accepted while listening, each until it has greeted, failed or waited too
+// long; a few at once so that a silent peer cannot hold a real client back.
+struct GreetingCandidate {
+    int32_t handle;  // 0: a free entry
+    int64_t since_ms;
+    GreetingIntake intake;
+};
+
+constexpr int NET_CANDIDATES = 4;
+constexpr int64_t NET_GREETING_PATIENCE_MS = 3000;
+constexpr int64_t NET_LISTEN_RETRY_MS = 1000;
+
+GreetingCandidate g_candidates[NET_CANDIDATES];
+
+void drop_candidate(GreetingCandidate& c) {
+    if (c.handle != 0) net_close(c.handle);
+    c.handle = 0;
+}
+
+void drop_every_candidate() {
+    for (GreetingCandidate& c : g_candidates) drop_candidate(c);
+}
+
+// Every newly accepted connection takes a free entry, or the oldest one's.
+void take_new_candidates(int64_t now) {
+    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) {
+        GreetingCandidate* entry = &g_candidates[0];
+        for (GreetingCandidate& c : g_candidates) {
+            if (c.handle == 0) {
+                entry = &c;
+                break;
+            }
+            if (c.since_ms < entry->since_ms) entry = &c;
+        }
+        drop_candidate(*entry);
+        entry->handle = handle;
+        entry->since_ms = now;
+        greeting_intake_reset(entry->intake);
+    }
+}
+
+// The handle of a candidate whose greeting is whole (taken out of the table), or -1.
+// An empty greeting, a lost connection and a greeting not whole in time drop the candidate.
+int32_t greeted_candidate(int64_t now) {
+    for (GreetingCandidate& c : g_candidates) {
+        if (c.handle == 0) continue;
+        const int result = take_greeting(c.handle, c.intake);
+        const bool empty = result == GREETING_WHOLE && c.intake.length == 1;
+        if (result == GREETING_WHOLE && !empty && net_connection_lost(c.handle) == 0) {
+            keep_greeting(c.intake);
+            const int32_t handle = c.handle;
+            c.handle = 0;
+            return handle;
+        }
+        if (result != GREETING_MORE || now - c.since_ms > NET_GREETING_PATIENCE_MS)
+            drop_candidate(c);
+    }
+    return -1;
+}
+
+// Listening has stopped: connections accepted meanwhile and every other candidate go.
+void close_the_others() {
+    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) net_close(handle);
+    drop_every_candidate();
 }
 
 void ask_to_connect() {
@@ -88,14 +208,18 @@ void connect_and_greet() {
     }
     g_net_mode = 1;
     send_greeting(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
-    wait_for_data();
-    read_greeting(NET_MESSAGE_BYTES);
+    if (wait_for_greeting() == WAIT_FAILED) {
+        give_up_connection();
+        return;
+    }
     draw_greeting();
     // The host waits in its menus until it starts a battle. Its first state message may
-    // already have followed the start greeting: only the greeting is taken, so the state
-    // messages are read from their first byte.
-    wait_for_data();
-    read_greeting(sizeof NET_START_GREETING);
+    // already have followed the start greeting: the greeting ends at its zero, so the
+    // state messages are read from their first byte.
+    if (wait_for_greeting() == WAIT_FAILED) {
+        give_up_connection();
+        return;
+    }
     g_scene = SCENE_NET_CLIENT;
 }
 
@@ -142,25 +266,32 @@ void connect_scene() {
 void listen_scene() {
     net_listen_start(g_net_port);  // fails harmlessly while the socket is open
     g_net_handle = -1;
+    int64_t next_listen_ms = now_ms() + NET_LISTEN_RETRY_MS;
     while (sys_pump_messages() == 0) {
         if (input_key_down(KEY_X)) break;
-        g_net_handle = net_accept_new();
+        const int64_t now = now_ms();
+        if (now >= next_listen_ms) {
+            net_listen_start(g_net_port);  // the port may have been taken by another program
+            next_listen_ms = now + NET_LISTEN_RETRY_MS;
+        }
+        take_new_candidates(now);
+        g_net_handle = greeted_candidate(now);
         if (g_net_handle != -1) break;
+        net_wait_events(NET_WAIT_SLEEP_MS);
     }
     if (g_net_handle == -1) {
         // The counter still shows the frame's start: a press cancels one frame later.
         if (g_key_frames[KEY_X] == 1) {
             net_listen_stop();
+            close_the_others();
             back_to_title();
         }
         return;
     }
     g_net_mode = 1;
     net_listen_stop();
+    close_the_others();
     net_get_peer_ip(g_net_handle, g_peer_ip);
-    wait_for_data();
-    g_net_length = GetNetWorkDataLength(g_net_handle);
-    read_greeting(NET_MESSAGE_BYTES);
     draw_greeting();
     send_greeting(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER);
     back_to_title();

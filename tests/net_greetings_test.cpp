@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "net/greetings.h"
 #include "net/net_scenes.h"
 #include "net_raw_peer.h"
+#include "test_watchdog.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "shell/game.h"
@@ -93,6 +95,96 @@ bool port_refuses(int port) {
     return connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
 }
 
+// A connection's far end seen from a raw socket: true once the game has closed (or reset)
+// its side, reading and throwing away whatever it sent before; false after ms.
+bool closed_by_the_game(int fd, int ms = RAW_PEER_PATIENCE_MS) {
+    const int64_t end = net_test::now_ms() + ms;
+    uint8_t sink[4096];
+    while (net_test::now_ms() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        ssize_t got = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
+    }
+    return false;
+}
+
+// Ends the connection with a reset instead of an orderly close.
+void reset(RawSocket& s) {
+    linger hard{1, 0};
+    setsockopt(s.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    s.reset();
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// n bytes of 'A' and, when `zero` is set, a terminating zero as the last of them.
+Bytes long_greeting(size_t n, bool zero) {
+    Bytes b(n, 'A');
+    if (zero) b.back() = 0;
+    return b;
+}
+
+// A host of the test's own for the connect scene: it accepts one connection, reads the
+// client's greeting and only then sends `after_greeting` (frames as the wire carries them),
+// then ends the connection as told or holds it open until released. A peer that misses
+// its step closes the window, which ends the scene's wait.
+enum class HostEnd { hold, close, reset };
+
+class RawHost {
+   public:
+    RawHost(Bytes after_greeting, HostEnd end) {
+        listener_ = net_test::raw_listen(1, port_);
+        thread_ = std::thread([this, bytes = std::move(after_greeting), end] {
+            pollfd p{listener_.fd, POLLIN, 0};
+            if (poll(&p, 1, RAW_PEER_PATIENCE_MS) != 1) return end_the_scenes_wait();
+            RawSocket s(accept(listener_.fd, nullptr, nullptr));
+            greeting_ = recv_frame(s.fd);
+            if (greeting_.empty() || !send_all(s.fd, bytes)) return end_the_scenes_wait();
+            if (end == HostEnd::reset) reset(s);
+            if (end != HostEnd::hold) return;
+            // Held open until the test has looked at the client's side, or closed by it.
+            const int64_t until = net_test::now_ms() + 4 * RAW_PEER_PATIENCE_MS;
+            while (net_test::now_ms() < until) {
+                if (closed_by_the_game(s.fd, 20)) {
+                    closed_ = true;
+                    return;
+                }
+                if (released_) return;
+            }
+        });
+    }
+    ~RawHost() { release(); }
+    int port() const { return port_; }
+    // Waits for the host's end; what it saw is then safe to read.
+    void release() {
+        released_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    const Bytes& greeting() const { return greeting_; }
+    bool closed_by_the_client() const { return closed_; }
+
+   private:
+    RawSocket listener_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> released_{false};
+    Bytes greeting_;
+    bool closed_ = false;
+};
+
+// A real client of the test's own: connects when the game listens, greets, and reads the
+// answer; an empty answer when it did not come.
+Bytes greet_as_client(int port, const Bytes& greeting, RawSocket& kept) {
+    kept = connect_when_listening(port);
+    if (kept.fd < 0 || !send_all(kept.fd, frame(greeting))) return {};
+    return recv_frame(kept.fd);
+}
+
 void type_address(const char* parts) {
     for (const char* c = parts; *c != 0; ++c) {
         int code = *c == ' ' ? 0x1C : *c == '0' ? 0x0B : 0x02 + (*c - '1');
@@ -123,30 +215,34 @@ class NetGreetings : public ::testing::Test {
 
 struct ClientGreetingCase {
     const char* name;
-    Bytes greeting;  // what the raw client sends as its greeting
-    int counted;     // g_net_length
-    int taken;       // bytes read into the greeting buffer
+    Bytes greeting;     // what the raw client sends as its greeting
+    int length;         // g_net_length: the greeting's bytes, its zero included
+    Bytes left_unread;  // what stays on the connection after the greeting
 };
 
-// The listen scene against a raw client: the greeting counted and read (at most 256 bytes,
-// the rest left on the connection; a text without a zero drawn without reading past the
-// buffer), the answer on the wire as one 15-byte frame, listening stopped, the title.
+// The listen scene against a raw client: the greeting read up to its zero and no further
+// (its first 256 bytes kept), the answer on the wire as one 15-byte frame, listening
+// stopped, the title.
 TEST_F(NetGreetings, HostReadsTheClientsGreetingAndAnswers) {
+    TestWatchdog watchdog(60, "the listen scene's greetings");
+    const Bytes greeting = bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
+    const Bytes after = {1, 2, 3, 0, 5};
     const ClientGreetingCase cases[] = {
-        {"the client's greeting", bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING), 17,
-         17},
-        {"300 bytes without a zero", Bytes(300, 'A'), 300, 256},
+        {"the client's greeting", greeting, 17, {}},
+        {"the greeting and more bytes in its frame", concat({greeting, after}), 17, after},
+        {"257 bytes", long_greeting(257, true), 257, {}},
+        {"10,000 bytes and more", concat({long_greeting(10000, true), after}), 10000, after},
     };
     for (const ClientGreetingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::memset(g_net_message, 0, sizeof g_net_message);
+        std::memset(g_net_message, 'z', sizeof g_net_message);
         g_net_mode = 0;
         g_net_port = net_test::free_port();
         const int port = g_net_port;
         Bytes answer;
-        peer_ = std::thread([&answer, &c, port] {
-            RawSocket s = connect_when_listening(port);
-            if (s.fd >= 0 && send_all(s.fd, frame(c.greeting))) answer = recv_frame(s.fd);
+        RawSocket client;
+        peer_ = std::thread([&] {
+            answer = greet_as_client(port, c.greeting, client);
             if (answer.empty()) end_the_scenes_wait();
         });
         g_scene = SCENE_NET_LISTEN;
@@ -157,11 +253,19 @@ TEST_F(NetGreetings, HostReadsTheClientsGreetingAndAnswers) {
         EXPECT_EQ(g_net_cursor, 1);
         EXPECT_EQ(g_net_mode, 1);
         ASSERT_NE(g_net_handle, -1);
-        EXPECT_EQ(g_net_length, c.counted);
-        EXPECT_EQ(std::memcmp(g_net_message, c.greeting.data(), size_t(c.taken)), 0);
+        EXPECT_EQ(g_net_length, c.length);
+        const long kept = c.length < 256 ? c.length : 256;
+        EXPECT_EQ(Bytes(g_net_message, g_net_message + kept),
+                  Bytes(c.greeting.begin(), c.greeting.begin() + kept));
+        if (kept < 256) {
+            EXPECT_EQ(g_net_message[kept], 'z') << "the buffer past the greeting is kept";
+        }
         const uint8_t loopback[4] = {127, 0, 0, 1};
         EXPECT_EQ(std::memcmp(g_peer_ip, loopback, 4), 0);
-        EXPECT_EQ(GetNetWorkDataLength(g_net_handle), c.counted - c.taken);
+        ASSERT_EQ(GetNetWorkDataLength(g_net_handle), int(c.left_unread.size()));
+        Bytes rest(c.left_unread.size());
+        EXPECT_EQ(NetWorkRecv(g_net_handle, rest.data(), int(rest.size())), 0);
+        EXPECT_EQ(rest, c.left_unread);
         EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
         EXPECT_EQ(answer.size(), 15u);
         EXPECT_TRUE(port_refuses(port)) << "the listening socket was stopped";
@@ -169,86 +273,259 @@ TEST_F(NetGreetings, HostReadsTheClientsGreetingAndAnswers) {
     }
 }
 
-// The connect scene against a raw host: the address typed as 127, 0, 0, 1, the client's
-// greeting on the wire as one 17-byte frame, the host's answer read (15 bytes), then the
-// start greeting (19). The host's first state message may come with the start greeting:
-// it stays whole on the connection for the exchange.
-TEST_F(NetGreetings, ClientGreetsAndWaitsForTheStartOfABattle) {
-    int port = 0;
-    RawSocket listener = net_test::raw_listen(1, port);
-    ASSERT_GE(listener.fd, 0);
-    g_net_port = port;
-    const Bytes state = net_test::pattern(STATE_MESSAGE_BYTES, 3);
-    Bytes greeting;
-    peer_ = std::thread([&] {
-        pollfd p{listener.fd, POLLIN, 0};
-        if (poll(&p, 1, RAW_PEER_PATIENCE_MS) == 1) {
-            RawSocket s(accept(listener.fd, nullptr, nullptr));
-            greeting = recv_frame(s.fd);
-            Bytes rest = frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING));
-            const Bytes state_frame = frame(state);
-            rest.insert(rest.end(), state_frame.begin(), state_frame.end());
-            if (!greeting.empty() &&
-                send_all(s.fd, frame(bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER)))) {
-                net_test::sleep_ms(100);  // the client draws the answer and waits again
-                if (send_all(s.fd, rest)) {
-                    net_test::sleep_ms(200);  // the client reads before the socket closes
-                    return;
-                }
-            }
-        }
-        end_the_scenes_wait();
-    });
-    type_address("127 0 0 1 ");
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    connect_scene();
-    peer_.join();
-    EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
-    EXPECT_EQ(g_net_mode, 1);
-    const uint8_t loopback[4] = {127, 0, 0, 1};
-    EXPECT_EQ(std::memcmp(g_peer_ip, loopback, 4), 0);
-    EXPECT_EQ(greeting, bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
-    EXPECT_EQ(greeting.size(), 17u);
-    EXPECT_EQ(std::memcmp(g_net_message, NET_START_GREETING, sizeof NET_START_GREETING), 0);
-    EXPECT_EQ(sizeof NET_START_GREETING, 19u);
-    // Whatever had arrived, the state message is whole and unread.
-    ASSERT_TRUE(net_test::wait_until(
-        [] { return GetNetWorkDataLength(g_net_handle) == STATE_MESSAGE_BYTES; }));
-    Bytes received(STATE_MESSAGE_BYTES);
-    ASSERT_EQ(NetWorkRecv(g_net_handle, received.data(), STATE_MESSAGE_BYTES), 0);
-    EXPECT_EQ(received, state);
+// What a stray peer does on the listening port before the real client comes.
+struct HostilePeer {
+    const char* name;
+    Bytes sends;  // raw bytes on the wire, frame headers included
+    HostEnd end;  // then: stays silent (hold), closes or resets
+    int count;    // peers of this kind in a row
+};
+
+Bytes header_of(uint32_t n) {
+    return Bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
 }
 
-// The answer as the client draws it: the host's text at the top-left corner, and an answer
-// of 256 bytes without a zero drawn from the buffer alone.
-TEST_F(NetGreetings, ClientAnswerOfAFullBufferWithoutAZero) {
-    int port = 0;
-    RawSocket listener = net_test::raw_listen(1, port);
-    ASSERT_GE(listener.fd, 0);
-    g_net_port = port;
-    peer_ = std::thread([&] {
-        pollfd p{listener.fd, POLLIN, 0};
-        if (poll(&p, 1, RAW_PEER_PATIENCE_MS) == 1) {
-            RawSocket s(accept(listener.fd, nullptr, nullptr));
-            if (!recv_frame(s.fd).empty() && send_all(s.fd, frame(Bytes(256, 'B')))) {
-                net_test::sleep_ms(100);
-                send_all(s.fd, frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING)));
-                net_test::sleep_ms(200);
-                return;
+const HostilePeer HOSTILE_PEERS[] = {
+    {"a port scan: connect and close", {}, HostEnd::close, 1},
+    {"50 connects in a row", {}, HostEnd::close, 50},
+    {"a silent peer", {}, HostEnd::hold, 1},
+    {"a reset in the middle of a greeting", concat({header_of(17), Bytes(5, 'A')}), HostEnd::reset,
+     1},
+    {"an empty frame", header_of(0), HostEnd::hold, 1},
+    {"an empty greeting", frame(Bytes{0}), HostEnd::hold, 1},
+    {"257 bytes without a zero, then closed", frame(long_greeting(257, false)), HostEnd::close, 1},
+    {"10,000 bytes without a zero", frame(long_greeting(10000, false)), HostEnd::hold, 1},
+    {"70 KiB without a zero", frame(long_greeting(70 * 1024, false)), HostEnd::hold, 1},
+    {"five silent peers", {}, HostEnd::hold, 5},
+};
+
+// Stray connections come first; none of them takes the listening host, each is closed,
+// and the real client that follows gets its session.
+TEST_F(NetGreetings, HostListensOnPastStrayPeersForARealClient) {
+    TestWatchdog watchdog(120, "the listen scene past stray peers");
+    const Bytes greeting = bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
+    for (const HostilePeer& h : HOSTILE_PEERS) {
+        SCOPED_TRACE(h.name);
+        watchdog.expect(h.name);
+        g_net_mode = 0;
+        g_net_port = net_test::free_port();
+        const int port = g_net_port;
+        std::vector<RawSocket> strays;
+        Bytes answer;
+        RawSocket client;
+        peer_ = std::thread([&] {
+            for (int i = 0; i < h.count; ++i) {
+                RawSocket s = connect_when_listening(port);
+                if (s.fd < 0) break;
+                if (!h.sends.empty()) send_all(s.fd, h.sends);
+                if (h.end == HostEnd::reset) reset(s);
+                if (h.end == HostEnd::close) s.reset();
+                strays.push_back(std::move(s));
+            }
+            net_test::sleep_ms(100);  // the host has taken them in before the client comes
+            answer = greet_as_client(port, greeting, client);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        g_scene = SCENE_NET_LISTEN;
+        g_net_cursor = 2;
+        listen_scene();
+        peer_.join();
+        EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+        EXPECT_EQ(g_scene, SCENE_TITLE);
+        EXPECT_EQ(g_net_mode, 1);
+        EXPECT_EQ(g_net_length, 17);
+        EXPECT_EQ(std::memcmp(g_net_message, NET_CLIENT_GREETING, 17), 0);
+        EXPECT_TRUE(port_refuses(port)) << "the listening socket was stopped";
+        for (RawSocket& s : strays) {
+            if (s.fd >= 0) {
+                EXPECT_TRUE(closed_by_the_game(s.fd)) << "a stray was left open";
             }
         }
-        end_the_scenes_wait();
+        // The session is the real client's: its bytes come through.
+        ASSERT_TRUE(send_all(client.fd, frame(Bytes{9, 8, 7})));
+        EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+        net_close(g_net_handle);
+        sys_end();
+        ASSERT_TRUE(start_game());
+        kit_test_set_present_pacing(false);
+    }
+}
+
+// X during the greeting wait: the wait ends, and with X's counter at 1 in the next frame
+// the host stops listening, closes the half-greeted connection and goes to the title.
+TEST_F(NetGreetings, HostCancelsTheGreetingWaitWithX) {
+    TestWatchdog watchdog(30, "X to cancel the greeting wait");
+    KitInput input;
+    g_net_port = net_test::free_port();
+    const int port = g_net_port;
+    RawSocket half;
+    std::atomic<bool> closed{false};
+    peer_ = std::thread([&] {
+        half = connect_when_listening(port);
+        if (half.fd < 0 || !send_all(half.fd, concat({header_of(17), Bytes(5, 'A')})))
+            return end_the_scenes_wait();
+        net_test::sleep_ms(200);  // the host is waiting for the rest of the greeting
+        kit_test_set_key(KEY_X, true);
+        // The next frame closes the connection; a host that keeps it waits for the rest
+        // and ignores X: only closing the window ends that.
+        closed = closed_by_the_game(half.fd);
+        if (!closed) end_the_scenes_wait();
     });
-    type_address("127 0 0 1 ");
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    connect_scene();
+    g_scene = SCENE_NET_LISTEN;
+    g_net_cursor = 2;
+    input.poll();
+    listen_scene();
+    EXPECT_EQ(g_scene, SCENE_NET_LISTEN) << "X was down during the wait, its counter was not 1";
+    EXPECT_EQ(g_net_handle, -1);
+    input.key(KEY_X);
+    input.poll();
+    listen_scene();
     peer_.join();
-    EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
-    // The start greeting overwrote the first 19 bytes; the rest is the answer's.
-    EXPECT_EQ(g_net_message[19], 'B');
-    EXPECT_EQ(g_net_message[255], 'B');
+    EXPECT_EQ(g_scene, SCENE_TITLE);
+    EXPECT_EQ(g_net_cursor, 1);
+    EXPECT_EQ(g_net_mode, 0);
+    EXPECT_TRUE(closed) << "the half-greeted connection was left open";
+    EXPECT_TRUE(port_refuses(port));
+}
+
+// The port held by another program when the listen scene starts: the scene tries again
+// while it waits and takes the port once it is free.
+TEST_F(NetGreetings, HostTakesThePortOnceItIsFree) {
+    TestWatchdog watchdog(30, "the port taken after it was freed");
+    int port = 0;
+    RawSocket holder = net_test::raw_listen(1, port);
+    ASSERT_GE(holder.fd, 0);
+    g_net_port = port;
+    ASSERT_EQ(net_listen_start(port), -1) << "the port is held";
+    std::atomic<bool> scene_running{false};
+    Bytes answer;
+    RawSocket client;
+    peer_ = std::thread([&] {
+        const int64_t until = net_test::now_ms() + RAW_PEER_PATIENCE_MS;
+        while (!scene_running && net_test::now_ms() < until) net_test::sleep_ms(5);
+        net_test::sleep_ms(300);  // the scene's first try has failed
+        holder.reset();
+        answer = greet_as_client(port, bytes_of(NET_CLIENT_GREETING, 17), client);
+        if (answer.empty()) end_the_scenes_wait();
+    });
+    g_scene = SCENE_NET_LISTEN;
+    scene_running = true;
+    listen_scene();
+    peer_.join();
+    EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+    EXPECT_EQ(g_scene, SCENE_TITLE);
+    EXPECT_EQ(g_net_mode, 1);
+}
+
+struct HostAnswerCase {
+    const char* name;
+    Bytes answer;       // the host's answer as the client reads it
+    Bytes wire;         // every byte the host sends after the client's greeting
+    int answer_length;  // g_net_length after the answer
+};
+
+// The connect scene against a raw host: the address typed as 127, 0, 0, 1, the client's
+// greeting on the wire as one 17-byte frame, the host's answer read up to its zero, then
+// the start greeting (19). Whatever arrives together, the first state message stays whole
+// and unread for the exchange.
+TEST_F(NetGreetings, ClientGreetsAndWaitsForTheStartOfABattle) {
+    TestWatchdog watchdog(60, "the connect scene's greetings");
+    const Bytes answer = bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER);
+    const Bytes start = bytes_of(NET_START_GREETING, sizeof NET_START_GREETING);
+    const Bytes state = net_test::pattern(STATE_MESSAGE_BYTES, 3);
+    const Bytes long_answer = long_greeting(257, true);
+    const Bytes longer_answer = long_greeting(10000, true);
+    const HostAnswerCase cases[] = {
+        {"answer, start greeting and state in one send", answer,
+         concat({frame(answer), frame(start), frame(state)}), 15},
+        {"answer and start greeting in one frame", answer,
+         concat({frame(concat({answer, start})), frame(state)}), 15},
+        {"start greeting cut across two frames", answer,
+         concat({frame(answer), frame(Bytes(start.begin(), start.begin() + 5)),
+                 frame(concat({Bytes(start.begin() + 5, start.end()), state}))}),
+         15},
+        {"an answer of 257 bytes", long_answer,
+         concat({frame(long_answer), frame(start), frame(state)}), 257},
+        {"an answer of 10,000 bytes", longer_answer,
+         concat({frame(longer_answer), frame(start), frame(state)}), 10000},
+    };
+    for (const HostAnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchdog.expect(c.name);
+        std::memset(g_net_message, 'z', sizeof g_net_message);
+        RawHost host(c.wire, HostEnd::hold);
+        g_net_port = host.port();
+        type_address("127 0 0 1 ");
+        g_scene = SCENE_NET_CONNECT;
+        g_net_cursor = CONNECT_ENTER_ADDRESS;
+        connect_scene();
+        EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
+        EXPECT_EQ(g_net_mode, 1);
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        EXPECT_EQ(std::memcmp(g_peer_ip, loopback, 4), 0);
+        // The start greeting over the answer's first 19 bytes; the rest is the answer's.
+        EXPECT_EQ(Bytes(g_net_message, g_net_message + 19), start);
+        const long kept = c.answer_length < 256 ? c.answer_length : 256;
+        if (kept > 19) {
+            EXPECT_EQ(Bytes(g_net_message + 19, g_net_message + kept),
+                      Bytes(c.answer.begin() + 19, c.answer.begin() + kept));
+        }
+        EXPECT_EQ(g_net_length, 19);
+        // The state message is whole and unread.
+        ASSERT_TRUE(net_test::wait_until(
+            [] { return GetNetWorkDataLength(g_net_handle) == STATE_MESSAGE_BYTES; }));
+        EXPECT_EQ(kit_test_net_unread(g_net_handle), STATE_MESSAGE_BYTES);
+        Bytes received(STATE_MESSAGE_BYTES);
+        ASSERT_EQ(NetWorkRecv(g_net_handle, received.data(), STATE_MESSAGE_BYTES), 0);
+        EXPECT_EQ(received, state);
+        host.release();
+        EXPECT_EQ(host.greeting(), bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+        EXPECT_EQ(host.greeting().size(), 17u);
+        net_close(g_net_handle);
+        g_net_mode = 0;
+    }
+}
+
+struct LostHostCase {
+    const char* name;
+    Bytes wire;  // what the host sends after the client's greeting
+    HostEnd end;
+};
+
+// The connection lost, or an answer that never ends, during either greeting wait: the
+// client closes it, forgets it and asks again.
+TEST_F(NetGreetings, ClientGivesUpAConnectionLostDuringTheGreetings) {
+    TestWatchdog watchdog(60, "the connect scene giving up");
+    const Bytes answer = bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER);
+    const LostHostCase cases[] = {
+        {"closed before the answer", {}, HostEnd::close},
+        {"reset before the answer", {}, HostEnd::reset},
+        {"half an answer, then closed", frame(Bytes(answer.begin(), answer.begin() + 6)),
+         HostEnd::close},
+        {"closed before the start greeting", frame(answer), HostEnd::close},
+        {"70 KiB without a zero", frame(long_greeting(70 * 1024, false)), HostEnd::hold},
+        {"an answer of 70 KiB without a zero after a whole one",
+         concat({frame(answer), frame(long_greeting(70 * 1024, false))}), HostEnd::hold},
+    };
+    for (const LostHostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchdog.expect(c.name);
+        RawHost host(c.wire, c.end);
+        g_net_port = host.port();
+        g_net_mode = 0;
+        type_address("127 0 0 1 ");
+        g_scene = SCENE_NET_CONNECT;
+        g_net_cursor = CONNECT_ENTER_ADDRESS;
+        connect_scene();
+        host.release();
+        EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
+        EXPECT_EQ(g_net_cursor, CONNECT_ASK);
+        EXPECT_EQ(g_net_handle, -1);
+        EXPECT_EQ(g_net_mode, 0) << "a later local battle would claim a remote slot";
+        if (c.end == HostEnd::hold) {
+            EXPECT_TRUE(host.closed_by_the_client());
+        }
+    }
 }
 
 // Nothing listens at the address: the connection fails at once and the question returns,

@@ -14,6 +14,7 @@
 #include "shell/game.h"
 #include "shell/scenes.h"
 #include "sound_fixtures.h"
+#include "test_watchdog.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ class NetScenes : public ::testing::Test {
         ASSERT_EQ(SDL_PushEvent(&quit), 1);
     }
     KitInput input;
+    // A listen scene whose wait misses its end waits for ever.
+    TestWatchdog watchdog_{60, "the network scene's wait to end"};
 };
 
 struct CursorCase {

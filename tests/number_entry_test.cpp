@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "test_watchdog.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ class NumberEntry : public ::testing::Test {
         EXPECT_TRUE(kit_test_read_back_buffer(px.data()));
         return px;
     }
+    // An entry that misses its keys waits for ever.
+    TestWatchdog watchdog_{60, "the number entry's keys"};
 };
 
 TEST_F(NumberEntry, TypedKeysGiveTheNumber) {
