@@ -32,8 +32,9 @@ constexpr int32_t NET_CURSOR_AFTER_TITLE = NET_MENU_LISTEN;
 constexpr int NET_ADDRESS_PARTS = 4;
 constexpr int NET_MESSAGE_BYTES = sizeof g_net_message;
 static_assert(NET_MESSAGE_BYTES == NET_GREETING_KEPT);
-// The waits sleep this long at most between two looks at the window and the sockets.
-constexpr int NET_WAIT_SLEEP_MS = 5;
+// The waits sleep this long at most between two looks at the window and the sockets:
+// arriving bytes wake them at once, a key or the window within a frame.
+constexpr int NET_WAIT_SLEEP_MS = 10;
 
 unsigned white() {
     return gfx_make_color(255, 255, 255);
