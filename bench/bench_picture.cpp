@@ -185,27 +185,37 @@ bool open_screen() {
     return true;
 }
 
-void BM_DrawBattle(benchmark::State& state) {
+// The screen, opened once for every benchmark here.
+bool screen_ready() {
     static const bool screen = open_screen();
-    if (!screen) {
-        state.SkipWithError("no screen");
-        return;
-    }
-    static bool content = false;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
+    return screen;
+}
+
+// The run directory's pictures, or stand-ins when they are not there; loaded once.
+// Returns the benchmark's label.
+const char* load_pictures() {
+    static const char* label = [] {
         char here[4096];
-        bool back = getcwd(here, sizeof here) != nullptr;
+        const bool back = getcwd(here, sizeof here) != nullptr;
+        bool content = false;
         if (chdir(GF_RUN_DIR) == 0) {
             load_assets();
             content = g_background_images[2] > 0 && g_explosion_image > 0 &&
                       g_effect_images[2] > 0 && g_character_frames[0][0] > 0;
-            if (back && chdir(here) != 0) state.SkipWithError("cannot return to the start folder");
+            if (back && chdir(here) != 0) return "cannot return to the start folder";
         }
         if (!content) load_stand_in_images();
+        return content ? "run-dir pictures" : "stand-in pictures";
+    }();
+    return label;
+}
+
+void BM_DrawBattle(benchmark::State& state) {
+    if (!screen_ready()) {
+        state.SkipWithError("no screen");
+        return;
     }
-    state.SetLabel(content ? "run-dir pictures" : "stand-in pictures");
+    state.SetLabel(load_pictures());
     busy_battle();
     for (auto _ : state) {
         gfx_clear_screen();
@@ -213,5 +223,41 @@ void BM_DrawBattle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawBattle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A hostile host's petals: the busy battle with its 150 petals blown up to corners from
+// a few thousand to a billion pixels out, turned their own ways (some cover the whole
+// screen, some lie far off it, some cross it as thin slivers).
+void huge_petals() {
+    const double reach[] = {3000.0, 1e5, 1e7, 1e9};
+    for (int i = 0; i < PARTICLE_COUNT; ++i) {
+        StageParticle& s = g_particles[i];
+        const double m = reach[i % 4];
+        const double a = i * 0.37;
+        const double squash = i % 3 == 0 ? 1e-6 : 0.4 + 0.6 * std::fabs(std::cos(i * 0.21));
+        const double off = i % 5 == 0 ? 3.0 * m : 0.0;  // centred far off the screen
+        const double base[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const double x = base[k][0] * m * squash;
+            const double y = base[k][1] * m;
+            s.corners[k][0] = static_cast<float>(off + x * std::cos(a) - y * std::sin(a));
+            s.corners[k][1] = static_cast<float>(x * std::sin(a) + y * std::cos(a));
+        }
+    }
+}
+
+void BM_DrawBattleHugePetals(benchmark::State& state) {
+    if (!screen_ready()) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    state.SetLabel(load_pictures());
+    busy_battle();
+    huge_petals();
+    for (auto _ : state) {
+        gfx_clear_screen();
+        draw_battle();
+    }
+}
+BENCHMARK(BM_DrawBattleHugePetals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -10,6 +10,7 @@
 // is drawn from a smooth copy of it (smooth_copy.cpp).
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,11 @@ constexpr double GFX_PI = 3.14159265358979323846;
 constexpr double GFX_ANGLE_SNAP_DEG = 1e-3;
 // Edges further out than this are not drawn (and stay far from int overflow).
 constexpr double GFX_MAX_EDGE = double(1 << 24);
+// A turned or flipped picture drawn larger than this many pixels (about three screens)
+// goes through the clipped path: SDL turns and flips a scaled copy at its whole size.
+constexpr double GFX_ORDINARY_AREA = double(1 << 20);
+// Quad corners further out than this go through the clipped path.
+constexpr int GFX_ORDINARY_QUAD_COORD = 2048;
 
 int clamp_byte(int v) {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
@@ -201,6 +207,78 @@ int round_edge(double v) {
     return int(std::floor(v + 0.5));
 }
 
+// A corner of a shape drawn through the clipped path: screen point and texture point.
+struct ClipVertex {
+    double x, y, u, v;
+};
+
+// Cuts a convex polygon of n corners (at most 3 + 4 after the screen's four sides) down
+// to the screen, in place; returns the corners left.
+int clip_to_screen(ClipVertex* poly, int n) {
+    struct Side {
+        int axis;  // 0: x, 1: y
+        double limit;
+        double sign;  // inside where sign * (coordinate - limit) >= 0
+    };
+    const Side sides[4] = {
+        {0, 0.0, 1.0}, {0, double(GFX_SCREEN_W), -1.0}, {1, 0.0, 1.0}, {1, double(GFX_SCREEN_H), -1.0}};
+    ClipVertex out[8];
+    for (const Side& side : sides) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const ClipVertex& a = poly[i];
+            const ClipVertex& b = poly[(i + 1) % n];
+            const double da = side.sign * ((side.axis == 0 ? a.x : a.y) - side.limit);
+            const double db = side.sign * ((side.axis == 0 ? b.x : b.y) - side.limit);
+            if (da >= 0) out[m++] = a;
+            if ((da >= 0) != (db >= 0)) {
+                const double t = da / (da - db);
+                out[m++] = ClipVertex{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                                      a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+            }
+        }
+        n = m;
+        for (int i = 0; i < n; ++i) poly[i] = out[i];
+        if (n < 3) return 0;
+    }
+    return n;
+}
+
+// Draws the quad with corners q (in order, texture points in 0..1) as its two triangles
+// cut to the screen: whatever the coordinates, SDL is given only points on the screen,
+// and the cost follows the pixels covered.
+int draw_quad_clipped(SDL_Texture* tex, const ClipVertex q[4]) {
+    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    SDL_Vertex verts[2 * 7];
+    int indices[2 * 5 * 3];
+    int nv = 0;
+    int ni = 0;
+    const PlatDrawState& s = g_draw_state;
+    const SDL_Color color{Uint8(s.tint_r), Uint8(s.tint_g), Uint8(s.tint_b),
+                          Uint8(s.mode == GFX_BLEND_NONE ? 255 : s.param)};
+    for (const auto& tri : triangles) {
+        ClipVertex poly[8] = {q[tri[0]], q[tri[1]], q[tri[2]]};
+        const int n = clip_to_screen(poly, 3);
+        for (int i = 0; i < n; ++i) {
+            // Inside the screen after the cut; the texture point may stray a rounding
+            // error outside 0..1.
+            const float u = float(std::clamp(poly[i].u, 0.0, 1.0));
+            const float v = float(std::clamp(poly[i].v, 0.0, 1.0));
+            verts[nv + i] = SDL_Vertex{SDL_FPoint{float(poly[i].x), float(poly[i].y)}, color,
+                                       SDL_FPoint{u, v}};
+        }
+        for (int i = 1; i + 1 < n; ++i) {
+            indices[ni++] = nv;
+            indices[ni++] = nv + i;
+            indices[ni++] = nv + i + 1;
+        }
+        nv += n;
+    }
+    if (ni == 0) return 0;
+    plat_apply_draw_state(tex, 255, 255, 255);
+    return SDL_RenderGeometry(plat_renderer(), tex, verts, nv, indices, ni) == 0 ? 0 : -1;
+}
+
 // Draws an image scaled by `scale` and turned clockwise by `angle` radians about the
 // image point (pivot_x, pivot_y), which lands on (x, y). With `centred` the pivot
 // is the image's centre, the odd pixel right of and below it, also after a flip.
@@ -257,11 +335,38 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     // Many times its size, the picture is drawn from its smooth copy, whole.
     const bool smooth =
         scale > GFX_SMOOTH_ABOVE_SCALE && smooth_copy_factor(entry.src.w, entry.src.h) > 1;
+    const double pivot_dx = double(x) - dst.x;
+    const double pivot_dy = double(y) - dst.y;
+    const bool plain = degrees == 0.0 && flip == SDL_FLIP_NONE;
+    if (!plain && (double(dst.w) * dst.h > GFX_ORDINARY_AREA || std::fabs(pivot_dx) > GFX_MAX_EDGE ||
+                   std::fabs(pivot_dy) > GFX_MAX_EDGE)) {
+        // The picture's corners turned about (x, y), and cut to the screen.
+        ImageEntry& e = g_images[size_t(&entry - g_images.data())];
+        SDL_Texture* tex = smooth ? smooth_texture_for(e, trans) : quad_texture_for(e, trans);
+        if (tex == nullptr) return -1;
+        const double rad = degrees * (GFX_PI / 180.0);
+        const double c = std::cos(rad);
+        const double sn = std::sin(rad);
+        const double l = (flip & SDL_FLIP_HORIZONTAL) != 0 ? 1.0 : 0.0;
+        const double t = (flip & SDL_FLIP_VERTICAL) != 0 ? 1.0 : 0.0;
+        const double corner[4][4] = {{double(dst.x), double(dst.y), l, t},
+                                     {double(dst.x) + dst.w, double(dst.y), 1 - l, t},
+                                     {double(dst.x) + dst.w, double(dst.y) + dst.h, 1 - l, 1 - t},
+                                     {double(dst.x), double(dst.y) + dst.h, l, 1 - t}};
+        ClipVertex q[4];
+        for (int k = 0; k < 4; ++k) {
+            const double dx = corner[k][0] - x;
+            const double dy = corner[k][1] - y;
+            q[k] = ClipVertex{x + dx * c - dy * sn, y + dx * sn + dy * c, corner[k][2],
+                              corner[k][3]};
+        }
+        return draw_quad_clipped(tex, q);
+    }
     SDL_Texture* tex = smooth ? smooth_texture_for(entry, trans) : texture_for(entry, trans);
     if (tex == nullptr) return -1;
     const SDL_Rect* src = smooth ? nullptr : &entry.src;
     SDL_Renderer* renderer = plat_renderer();
-    if (degrees == 0.0 && flip == SDL_FLIP_NONE) {
+    if (plain) {
         const Sheet& sheet = g_sheets[size_t(entry.sheet)];
         const bool opaque =
             smooth ? trans == 0 || sheet.keyed == sheet.opaque : tex == sheet.opaque;
@@ -277,7 +382,7 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
         return SDL_RenderCopy(renderer, tex, src, &dst) == 0 ? 0 : -1;
     }
     plat_apply_draw_state(tex, 255, 255, 255);
-    const SDL_Point center{x - dst.x, y - dst.y};
+    const SDL_Point center{int(pivot_dx), int(pivot_dy)};
     return SDL_RenderCopyEx(renderer, tex, src, &dst, degrees, &center, SDL_RendererFlip(flip)) == 0
                ? 0
                : -1;
@@ -383,6 +488,29 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
     if (find_image(handle) == nullptr || renderer == nullptr) return -1;
     ImageEntry& entry = g_images[size_t(handle) - 1];
 
+    const int xs[4] = {x1, x2, x3, x4};
+    const int ys[4] = {y1, y2, y3, y4};
+    for (int k = 0; k < 4; ++k) {
+        if (xs[k] >= -GFX_ORDINARY_QUAD_COORD && xs[k] <= GFX_ORDINARY_QUAD_COORD &&
+            ys[k] >= -GFX_ORDINARY_QUAD_COORD && ys[k] <= GFX_ORDINARY_QUAD_COORD) {
+            continue;
+        }
+        const double fx[4] = {double(x1), double(x2), double(x3), double(x4)};
+        const double fy[4] = {double(y1), double(y2), double(y3), double(y4)};
+        int drawn = 0;
+        if (draw_far_quad_rasterized(renderer, handle, cell_pixels(entry), fx, fy, trans,
+                                     &drawn)) {
+            return drawn;
+        }
+        SDL_Texture* tex = quad_texture_for(entry, trans);
+        if (tex == nullptr) return -1;
+        const ClipVertex q[4] = {{double(x1), double(y1), 0.0, 0.0},
+                                 {double(x2), double(y2), 1.0, 0.0},
+                                 {double(x3), double(y3), 1.0, 1.0},
+                                 {double(x4), double(y4), 0.0, 1.0}};
+        return draw_quad_clipped(tex, q);
+    }
+
     // A rectangle with the picture upright or mirrored is a plain (flipped) copy.
     if (x1 == x4 && x2 == x3 && y1 == y2 && y3 == y4) {
         if (x1 == x2 || y1 == y4) return 0;
@@ -400,8 +528,6 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
                    : -1;
     }
 
-    const int xs[4] = {x1, x2, x3, x4};
-    const int ys[4] = {y1, y2, y3, y4};
     int drawn = 0;
     if (draw_quad_rasterized(renderer, handle, cell_pixels(entry), xs, ys, trans, &drawn)) {
         return drawn;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -245,7 +247,108 @@ const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SD
     return q.texels.data();
 }
 
+// Adds one triangle with corners anywhere (screen points d, cell points s in texels)
+// to the pixels read back from the screen area at (ox, oy), bw x bh. Worked in
+// doubles: the cost is the rows and pixels covered on the screen, whatever the corners.
+void raster_far_triangle(const double dx[3], const double dy[3], const double su[3],
+                         const double sv[3], const uint32_t* texels, int cell_w, int cell_h, int ox,
+                         int oy, int bw, int bh) {
+    // Edge k runs from corner k+1 to corner k+2; e_k(px, py) = a * px + b * py + c.
+    double a[3], b[3], c[3];
+    for (int k = 0; k < 3; ++k) {
+        const int i = (k + 1) % 3;
+        const int j = (k + 2) % 3;
+        a[k] = -(dy[j] - dy[i]);
+        b[k] = dx[j] - dx[i];
+        c[k] = -(a[k] * dx[i] + b[k] * dy[i]);
+    }
+    const double area = a[0] * dx[0] + b[0] * dy[0] + c[0];
+    if (!(area != 0.0) || !std::isfinite(area)) return;
+    // The texel point as a * px + b * py + c, from the corners' weights (edge / area).
+    const double ux = (a[0] * su[0] + a[1] * su[1] + a[2] * su[2]) / area;
+    const double uy = (b[0] * su[0] + b[1] * su[1] + b[2] * su[2]) / area;
+    const double uc = (c[0] * su[0] + c[1] * su[1] + c[2] * su[2]) / area;
+    const double vx = (a[0] * sv[0] + a[1] * sv[1] + a[2] * sv[2]) / area;
+    const double vy = (b[0] * sv[0] + b[1] * sv[1] + b[2] * sv[2]) / area;
+    const double vc = (c[0] * sv[0] + c[1] * sv[1] + c[2] * sv[2]) / area;
+    const double min_y = std::min({dy[0], dy[1], dy[2]});
+    const double max_y = std::max({dy[0], dy[1], dy[2]});
+    const int y0 = int(std::clamp(std::ceil(min_y - 0.5), double(oy), double(oy + bh)));
+    const int y1 = int(std::clamp(std::ceil(max_y - 0.5), double(oy), double(oy + bh)));
+    for (int y = y0; y < y1; ++y) {
+        const double py = y + 0.5;
+        // The pixels whose centres have every edge value on the area's side.
+        double from = ox;
+        double to = ox + bw;
+        for (int k = 0; k < 3; ++k) {
+            const double ak = area > 0 ? a[k] : -a[k];
+            const double rest = (area > 0 ? 1 : -1) * (b[k] * py + c[k]);
+            // ak * (x + 0.5) + rest >= 0
+            if (ak > 0) {
+                from = std::max(from, std::ceil(-rest / ak - 0.5));
+            } else if (ak < 0) {
+                to = std::min(to, std::floor(-rest / ak - 0.5) + 1.0);
+            } else if (rest < 0) {
+                to = from;
+            }
+        }
+        if (!(from < to)) continue;
+        const int x_from = int(from);
+        const int x_to = int(to);
+        uint32_t* out = &g_quad_raster.pixels[size_t(y - oy) * size_t(bw)];
+        // The texel point is linear along the row: stepped, not solved, per pixel.
+        double u = uy * py + uc + ux * (x_from + 0.5);
+        double v = vy * py + vc + vx * (x_from + 0.5);
+        for (int x = x_from; x < x_to; ++x, u += ux, v += vx) {
+            const int cx = int(std::clamp(std::floor(u), 0.0, double(cell_w - 1)));
+            const int cy = int(std::clamp(std::floor(v), 0.0, double(cell_h - 1)));
+            out[x - ox] =
+                add_saturated(out[x - ox], texels[size_t(cy) * size_t(cell_w) + size_t(cx)]);
+        }
+    }
+}
+
 }  // namespace
+
+bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
+                              const double xs[4], const double ys[4], int trans, int* result) {
+    const PlatDrawState& st = plat_draw_state();
+    if (st.mode != GFX_BLEND_ADD || !quad_raster_ready(renderer)) return false;
+    const double left = std::max(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]})), 0.0);
+    const double top = std::max(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]})), 0.0);
+    const double right =
+        std::min(std::ceil(std::max({xs[0], xs[1], xs[2], xs[3]})), double(GFX_SCREEN_W));
+    const double bottom =
+        std::min(std::ceil(std::max({ys[0], ys[1], ys[2], ys[3]})), double(GFX_SCREEN_H));
+    *result = 0;
+    if (!(left < right && top < bottom)) return true;
+    const int ox = int(left);
+    const int oy = int(top);
+    const int bw = int(right) - ox;
+    const int bh = int(bottom) - oy;
+    SDL_Texture* scratch = quad_scratch(bw, bh);
+    if (scratch == nullptr) return false;
+    const SDL_Rect dst{ox, oy, bw, bh};
+    std::vector<uint32_t>& pixels = g_quad_raster.pixels;
+    pixels.resize(size_t(bw) * size_t(bh));
+    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), bw * 4) != 0)
+        return false;
+    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
+    const uint32_t* texels = modulated_cell(handle, cell, trans, c);
+    const double su[4] = {0.0, double(cell.w), double(cell.w), 0.0};
+    const double sv[4] = {0.0, 0.0, double(cell.h), double(cell.h)};
+    for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+        const double dx[3] = {xs[tri[0]], xs[tri[1]], xs[tri[2]]};
+        const double dy[3] = {ys[tri[0]], ys[tri[1]], ys[tri[2]]};
+        const double u[3] = {su[tri[0]], su[tri[1]], su[tri[2]]};
+        const double v[3] = {sv[tri[0]], sv[tri[1]], sv[tri[2]]};
+        raster_far_triangle(dx, dy, u, v, texels, cell.w, cell.h, ox, oy, bw, bh);
+    }
+    const SDL_Rect area{0, 0, bw, bh};
+    if (SDL_UpdateTexture(scratch, &area, pixels.data(), bw * 4) != 0) return false;
+    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    return true;
+}
 
 // Draws the quad (corners in order) when this path can, with the kit's result in
 // `result`. False leaves it to SDL.

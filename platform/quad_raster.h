@@ -11,6 +11,12 @@ struct SDL_Renderer;
 bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
                           const int xs[4], const int ys[4], int trans, int* result);
 
+// The same for a quad with corners anywhere (as far out as an int goes), worked in
+// doubles: close to SDL's pixels rather than the same, and costing only the pixels
+// covered on the screen.
+bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
+                              const double xs[4], const double ys[4], int trans, int* result);
+
 // Frees the scratch texture and forgets the cell last drawn, when the window goes;
 // whether the rasterizer is on stays.
 void quad_raster_shutdown();
