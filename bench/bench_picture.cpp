@@ -225,9 +225,10 @@ void BM_DrawBattle(benchmark::State& state) {
 BENCHMARK(BM_DrawBattle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A hostile host's petals: the busy battle with its 150 petals blown up to corners from
-// a few thousand to a billion pixels out, turned their own ways (some cover the whole
-// screen, some lie far off it, some cross it as thin slivers).
-void huge_petals() {
+// a few thousand to a billion pixels out (or all at the largest reach the battle picture
+// still draws), turned their own ways (some cover the whole screen, some lie far off it,
+// some cross it as thin slivers).
+void huge_petals(bool widest_drawn) {
     const double reach[] = {3000.0, 1e5, 1e7, 1e9};
     for (int i = 0; i < PARTICLE_COUNT; ++i) {
         StageParticle& s = g_particles[i];
@@ -236,6 +237,13 @@ void huge_petals() {
         const double squash = i % 3 == 0 ? 1e-6 : 0.4 + 0.6 * std::fabs(std::cos(i * 0.21));
         const double off = i % 5 == 0 ? 3.0 * m : 0.0;  // centred far off the screen
         const double base[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        if (widest_drawn) {  // a square 64 px across, the most a petal may cover
+            for (int k = 0; k < 4; ++k) {
+                s.corners[k][0] = static_cast<float>(32.0 * base[k][0]);
+                s.corners[k][1] = static_cast<float>(32.0 * base[k][1]);
+            }
+            continue;
+        }
         for (int k = 0; k < 4; ++k) {
             const double x = base[k][0] * m * squash;
             const double y = base[k][1] * m;
@@ -252,12 +260,12 @@ void BM_DrawBattleHugePetals(benchmark::State& state) {
     }
     state.SetLabel(load_pictures());
     busy_battle();
-    huge_petals();
+    huge_petals(state.range(0) != 0);
     for (auto _ : state) {
         gfx_clear_screen();
         draw_battle();
     }
 }
-BENCHMARK(BM_DrawBattleHugePetals)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawBattleHugePetals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

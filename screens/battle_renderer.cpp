@@ -8,6 +8,7 @@
 // done where it cannot overflow.
 #include "screens/battle_renderer.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "battle/records.h"
@@ -33,6 +34,10 @@ constexpr int RENDER_BACKGROUND_GREY = 90;
 constexpr int RENDER_POINTS_PER_LIFE = 10000;
 constexpr int RENDER_TAG_OFFSET = 21;
 constexpr int RENDER_RAIN_LENGTH = 50;
+// A petal's corners lie about 23 px from its centre and only turn (single precision lets
+// them creep out by under 1% an hour); a corner farther out than this in either direction
+// comes from a peer's numbers, and a screen of such petals would cost seconds a frame.
+constexpr float RENDER_PETAL_REACH = 32.0f;
 
 constexpr int RENDER_STAGE_PETALS = 2;
 constexpr int RENDER_STAGE_GRAVITY = 3;
@@ -307,7 +312,9 @@ void draw_petals(int image) {
         int c[4][2];
         bool fits = true;
         for (int k = 0; k < 4 && fits; ++k) {
-            fits = truncated(px + s.corners[k][0], &c[k][0]) &&
+            fits = std::fabs(s.corners[k][0]) <= RENDER_PETAL_REACH &&
+                   std::fabs(s.corners[k][1]) <= RENDER_PETAL_REACH &&
+                   truncated(px + s.corners[k][0], &c[k][0]) &&
                    truncated(py + s.corners[k][1], &c[k][1]);
         }
         if (!fits) continue;

@@ -1,6 +1,8 @@
 // The battle picture's scene layers: background and tiles (and stage 7's darkening of
 // just those two), enemy spawn glows, explosions, the upside-down picture of stage 3's
 // turned gravity, the petals, snow and rain, and the drawing state left behind.
+#include <cmath>
+
 #include "tests/picture_fixture.h"
 
 namespace picture {
@@ -282,6 +284,36 @@ TEST_F(PictureEffects, PetalsAreQuadsAddedAtOneHundredFifty) {
     g_stage = 6;
     draw();
     EXPECT_TRUE(near(at(200, 210), rgb(BASE, BASE, BASE))) << hex(at(200, 210));
+}
+
+// A peer decides the petals' corners: one that lies farther out than any petal of the
+// game turns is not drawn at all (a screen of them would take seconds a frame), while a
+// petal at the edge of that reach still is.
+TEST_F(PictureEffects, PetalsReachingFarOutAreNotDrawn) {
+    g_stage = 2;
+    g_effect_images[2] = solid_image(4, 4, rgb(200, 0, 0));
+    const int added = BASE + 200 * 150 / 255;
+    struct Case {
+        float reach;  // every corner this far out on both axes
+        bool drawn;
+    };
+    const Case cases[] = {{16, true},    {23, true},    {32, true},        {32.5f, false},
+                          {3000, false}, {2e9f, false}, {INFINITY, false}, {NAN, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reach);
+        StageParticle& s = g_particles[9];
+        s.waiting = 0;
+        s.x = 320;
+        s.y = 240;
+        const float corners[4][3] = {{-c.reach, -c.reach, 0},
+                                     {c.reach, -c.reach, 0},
+                                     {c.reach, c.reach, 0},
+                                     {-c.reach, c.reach, 0}};
+        std::memcpy(s.corners, corners, sizeof corners);
+        draw();
+        EXPECT_TRUE(near(at(320, 240), c.drawn ? rgb(added, BASE, BASE) : rgb(BASE, BASE, BASE)))
+            << hex(at(320, 240));
+    }
 }
 
 TEST_F(PictureEffects, SnowIsAddedAtOneHundredFifty) {
