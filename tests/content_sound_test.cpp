@@ -1,5 +1,5 @@
 // The content check of the sounds' levels, on the generated files in the run directory: no
-// DC offset, nothing above 16 kHz, the loudness plan of the README's content section (every
+// DC offset, nothing above 16 kHz, the loudness plan of docs/sound.md (every
 // effect 6 dB over the loudest tune in its first 200 ms), and the real mixer's output
 // unclipped when the loudest tune plays with the three loudest effects at once.
 //

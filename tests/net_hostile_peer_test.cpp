@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net_raw_peer.h"
+#include "private_dir_test_util.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -22,24 +23,13 @@ namespace {
 
 using namespace net_test;
 
-// Each test writes its own Log.txt in a folder of its own: other test processes start the
-// kit (which empties Log.txt) in the shared working directory.
+// Each test writes its own Log.txt in a folder of its own.
 class NetHostilePeer : public ::testing::Test {
    protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
-        std::string pattern = std::string(GF_TEST_OUTPUT_DIR) + "/net-hostile-XXXXXX";
-        std::vector<char> dir(pattern.begin(), pattern.end());
-        dir.push_back('\0');
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        dir_ = dir.data();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(dir_.enter("net-hostile")); }
     void TearDown() override {
         net_shutdown();
-        unlink("Log.txt");
-        EXPECT_EQ(chdir(old_dir_), 0);
-        rmdir(dir_.c_str());
+        dir_.leave();
     }
 
     int accept_raw(RawSocket& raw, int receive_buffer = 0) {
@@ -62,15 +52,9 @@ class NetHostilePeer : public ::testing::Test {
         }
         return count;
     }
-    static std::string log_text() {
-        std::ifstream in("Log.txt");
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    static std::string log_text() { return read_log_text(); }
 
-    char old_dir_[4096] = {};
-    std::string dir_;
+    PrivateWorkDir dir_;
 };
 
 int local_port(int fd) {

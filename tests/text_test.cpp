@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pixel_test_util.h"
+#include "private_dir_test_util.h"
 #include "platform/internal.h"
 
 namespace {
@@ -224,22 +225,20 @@ class TextWithoutFonts : public TextDraw {
         const std::string config = std::string(GF_TEST_OUTPUT_DIR) + "/no-fonts.conf";
         std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        ASSERT_TRUE(dir_.enter("text-without-fonts"));  // a Log.txt of its own
         TextDraw::SetUp();
     }
     void TearDown() override {
         TextDraw::TearDown();  // the kit's shut-down lets fontconfig read its settings afresh
+        dir_.leave();
         if (had_config_) {
             setenv("FONTCONFIG_FILE", old_config_.c_str(), 1);
         } else {
             unsetenv("FONTCONFIG_FILE");
         }
     }
-    static std::string log_text() {
-        std::ifstream in("Log.txt");
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    static std::string log_text() { return read_log_text(); }
+    PrivateWorkDir dir_;
     bool had_config_ = false;
     std::string old_config_;
 };

@@ -22,7 +22,7 @@ namespace {
 // fill 16-22 kHz with such images.
 constexpr int kRate = 44100;
 
-// The loudness plan of the tunes (the README's content section): the RMS of a whole tune,
+// The loudness plan of the tunes (docs/sound.md): the RMS of a whole tune,
 // and the ceiling its peaks are held under.
 constexpr double kTuneLoudness = 0.053;  // -25.5 dBFS
 constexpr double kTuneCeiling = 0.158;   // -16 dBFS

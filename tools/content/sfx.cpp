@@ -24,7 +24,7 @@ std::vector<float> render(double seconds, const Voice& v) {
     return out;
 }
 
-// The loudness plan of the effects (the README's content section): each is brought to
+// The loudness plan of the effects (docs/sound.md): each is brought to
 // kLoudness RMS over its first 200 ms (over the whole of a shorter one), 7 dB above the
 // tunes, with its peaks held under kCeiling, so that three effects started together over a
 // tune leave the mixer headroom (the content check mixes them).
