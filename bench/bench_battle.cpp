@@ -1,6 +1,7 @@
 // One battle step of a busy four-player battle: 20 weapons in flight, 20 enemies on the
 // stage, 5 items shown and 150 falling petals; and the same step as a network host, with a
-// client on the loopback address taking every state and replying.
+// client on the loopback address taking every state and replying, or with a client that
+// holds still and reads nothing (its window inactive), so that the host skips its states.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -222,6 +223,14 @@ void copy_overlap(const uint8_t* bytes, int from, int n, int lo, int size, uint8
     _exit(0);
 }
 
+// The busy battle as a network host on the connection `host`, slot 4P played from it.
+void start_host_battle(int host) {
+    bench_busy_battle();
+    g_players[BENCH_REMOTE].remote = 1;
+    g_net_mode = 1;
+    g_net_handle = host;
+}
+
 // The same step as a network host: slot 4P is played from a client on the loopback address.
 void BM_HostStepWithExchange(benchmark::State& state) {
     if (net_listen_start(0) != 0) {  // any free port
@@ -243,10 +252,7 @@ void BM_HostStepWithExchange(benchmark::State& state) {
         state.SkipWithError("no client on the loopback address");
         return;
     }
-    bench_busy_battle();
-    g_players[BENCH_REMOTE].remote = 1;
-    g_net_mode = 1;
-    g_net_handle = host;
+    start_host_battle(host);
     run_busy_steps(state);
     g_net_mode = 0;
     net_close(host);
@@ -260,5 +266,46 @@ void BM_HostStepWithExchange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HostStepWithExchange)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same step as a network host whose client holds still: a connected socket on the
+// loopback address that reads nothing. The steps before the timing fill what the
+// connection holds, so that every timed step finds the client behind and skips its state.
+void BM_HostStepClientPaused(benchmark::State& state) {
+    if (net_listen_start(0) != 0) {
+        state.SkipWithError("cannot listen on the loopback address");
+        return;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(kit_test_net_listen_port()));
+    int host = -1;
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        for (int tries = 0; host == -1 && tries < 200; ++tries) {
+            host = net_accept_new();
+            if (host == -1) sys_wait_ms(10);
+        }
+    }
+    net_listen_stop();
+    if (host == -1) {
+        if (fd >= 0) close(fd);
+        state.SkipWithError("no client on the loopback address");
+        return;
+    }
+    start_host_battle(host);
+    // 2 MB offered: far more than the two sockets' buffers and the host's bound take.
+    for (int s = 0; s < 120; ++s) step_battle();
+    if (net_connection_lost(host) != 0) {
+        state.SkipWithError("the connection was lost while the client held still");
+    } else {
+        state.counters["backlog_bytes"] = net_send_backlog(host);
+        run_busy_steps(state);
+    }
+    g_net_mode = 0;
+    close(fd);  // first: the close then has nobody to push its queue to
+    net_close(host);
+}
+BENCHMARK(BM_HostStepClientPaused)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

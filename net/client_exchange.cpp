@@ -7,13 +7,12 @@
 #include "shell/counters.h"
 #include "shell/scenes.h"
 
-ClientExchange g_client = {{}, NET_NO_REMOTE_SLOT, CLIENT_BATTLE_GAP_FRAMES, 0};
+ClientExchange g_client = {{}, NET_NO_REMOTE_SLOT, CLIENT_BATTLE_GAP_FRAMES};
 
 void reset_client_exchange() {
     g_client.intake.fill = 0;
     g_client.remote = NET_NO_REMOTE_SLOT;
     g_client.quiet_frames = CLIENT_BATTLE_GAP_FRAMES;
-    g_client.battles = 0;
 }
 
 int client_take_states(NetReadBytes read, void* source, int available) {
@@ -22,7 +21,8 @@ int client_take_states(NetReadBytes read, void* source, int available) {
         int unit = state_intake_next(g_client.intake, read, source, available);
         if (unit == INTAKE_MORE) break;
         if (unit == INTAKE_GREETING) {
-            ++g_client.battles;
+            // No input goes to the last battle's slot before the new battle's state.
+            g_client.remote = NET_NO_REMOTE_SLOT;
             continue;
         }
         g_client.remote = unpack_state_message(g_client.intake.bytes);

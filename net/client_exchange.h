@@ -15,7 +15,6 @@ struct ClientExchange {
     StateIntake intake;
     int32_t remote;        // the index block of the last state message taken
     int32_t quiet_frames;  // frames since the last state message
-    int32_t battles;       // start greetings seen
 };
 
 extern ClientExchange g_client;
@@ -24,7 +23,8 @@ extern ClientExchange g_client;
 void reset_client_exchange();
 
 // Takes every whole state message the source counts in `available`; the newest lies in the
-// game's tables afterwards. Returns how many were taken.
+// game's tables afterwards. A start greeting forgets the index: the new battle's slot is
+// known from its first state. Returns how many states were taken.
 int client_take_states(NetReadBytes read, void* source, int available);
 
 // The local player's input on the record of the remote slot `slot` (0-3): Right and Left

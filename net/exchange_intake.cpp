@@ -14,7 +14,9 @@ bool fill_to(uint8_t* bytes, int32_t& fill, int target, NetReadBytes read, void*
     if (available < want) want = available < 0 ? 0 : available;
     if (want > 0) {
         if (!read(source, bytes + fill, want)) {
-            available = 0;  // the source has fewer than it counted: wait for the next frame
+            // The source holds fewer bytes than it counted: nothing is taken, and this call
+            // takes no more; the next one asks again.
+            available = 0;
             return false;
         }
         fill += want;

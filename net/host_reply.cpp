@@ -56,6 +56,19 @@ const SentRecord* find_sent(const Player& reply) {
 void host_forget_sent() {
     g_host_sent.count = 0;
     g_host_sent.next = 0;
+    g_host_sent.unmatched = 0;
+    g_host_sent.told = 0;
+}
+
+bool host_count_reply(bool matched) {
+    if (matched) {
+        g_host_sent.unmatched = 0;
+        return false;
+    }
+    if (g_host_sent.unmatched < HOST_UNMATCHED_TELL) ++g_host_sent.unmatched;
+    if (g_host_sent.unmatched < HOST_UNMATCHED_TELL || g_host_sent.told) return false;
+    g_host_sent.told = 1;
+    return true;
 }
 
 void host_remember_sent(int slot) {

@@ -111,11 +111,13 @@ TEST_F(NetClient, StartGreetingBetweenStatesKeepsAlignment) {
         g_players[2].y = 0;
         g_frame = -1;
         EXPECT_EQ(feed(source, {piece}), 2);
-        EXPECT_EQ(g_client.battles, 2);
         EXPECT_EQ(g_frame, 0);
         EXPECT_EQ(g_players[2].y, 77);
-        EXPECT_EQ(g_client.remote, 0);
+        EXPECT_EQ(g_client.remote, NET_NO_REMOTE_SLOT);  // a battle has begun since
         EXPECT_EQ(g_client.intake.fill, 0);
+        source.append(pack_state(3).data(), NET_STATE_BYTES);
+        EXPECT_EQ(feed(source, {piece}), 1);
+        EXPECT_EQ(g_client.remote, 3);
     }
 }
 
@@ -130,7 +132,7 @@ TEST_F(NetClient, StateWithTheGreetingsLeadingFieldsIsNoGreeting) {
     source.append(pack_state(2).data(), NET_STATE_BYTES);
     g_frame = 0;
     EXPECT_EQ(feed(source, {19}), 1);
-    EXPECT_EQ(g_client.battles, 0);
+    EXPECT_EQ(g_client.remote, 2);  // no greeting forgot it
     EXPECT_EQ(g_frame, 55);
 }
 
@@ -189,6 +191,18 @@ TEST_F(NetClientInput, ThrowSpeedsAndTheJump) {
             EXPECT_EQ(g_players[CLIENT_SLOT].airborne, 1);
         }
     }
+}
+
+// A press in the air throws and leaves the fall as it was: no second jump.
+TEST_F(NetClientInput, PressInTheAirThrowsWithoutJumping) {
+    carry(5, WEAPON_LANCE);
+    g_players[CLIENT_SLOT].airborne = 1;
+    g_players[CLIENT_SLOT].vy = 3.25;
+    press_throw();
+    client_apply_input(CLIENT_SLOT);
+    EXPECT_EQ(g_weapons[5].fired, 1);
+    EXPECT_EQ(g_players[CLIENT_SLOT].vy, 3.25);
+    EXPECT_EQ(g_players[CLIENT_SLOT].airborne, 1);
 }
 
 TEST_F(NetClientInput, WithoutLivesNoThrowButTheJumpShows) {

@@ -104,6 +104,62 @@ TEST_F(NetLoopback, StartGreetingThenStatesWithTheRemoteIndex) {
     }
 }
 
+// The state message as the wire carries it: each table filled with a byte of its own,
+// found at its fixed place, in one message of 18,008 bytes.
+TEST_F(NetLoopback, StateMessageLayout) {
+    struct Block {
+        const char* name;
+        int at;
+        int bytes;
+        uint8_t fill;
+    };
+    const Block blocks[] = {
+        {"players", 0, 320, 0xA1},  {"weapons", 320, 1440, 0xB2},     {"enemies", 1760, 1600, 0xC3},
+        {"items", 3360, 240, 0xD4}, {"particles", 3600, 14400, 0xE5}, {"g_frame", 18000, 4, 0x6F},
+    };
+    std::memset(g_players, 0xA1, sizeof g_players);
+    std::memset(g_weapons, 0xB2, sizeof g_weapons);
+    std::memset(g_enemies, 0xC3, sizeof g_enemies);
+    std::memset(g_items, 0xD4, sizeof g_items);
+    std::memset(g_particles, 0xE5, sizeof g_particles);
+    std::memset(&g_frame, 0x6F, sizeof g_frame);
+    exchange_host_state();  // no slot has remote 1: the index of none
+    constexpr int MESSAGE = 18008;
+    ASSERT_GE(wait_counted(client, MESSAGE), MESSAGE);
+    EXPECT_EQ(GetNetWorkDataLength(client), MESSAGE);
+    std::vector<uint8_t> wire(MESSAGE);
+    ASSERT_EQ(NetWorkRecv(client, wire.data(), MESSAGE), 0);
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(b.name);
+        int wrong = 0;
+        for (int i = b.at; i < b.at + b.bytes; ++i) wrong += wire[i] != b.fill;
+        EXPECT_EQ(wrong, 0);
+    }
+    const uint8_t none[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(wire.data() + 18004, none, 4), 0);
+}
+
+// Three client frames with Right held reach the host before its next step: that step takes
+// all three nudges and leaves nothing unread.
+TEST_F(NetLoopback, HostTakesEveryReplyThatArrivedInOneStep) {
+    place_player(0, 100, 100);
+    place_player(1, 300, 200);
+    g_players[1].remote = 1;
+    exchange_host_state();
+    Player players[PLAYER_COUNT];
+    std::memcpy(players, g_players, sizeof players);
+    ASSERT_GE(wait_counted(client, NET_STATE_BYTES), NET_STATE_BYTES);
+    g_key_frames[KEY_RIGHT] = 3;
+    for (int f = 0; f < 3; ++f) client_frame();
+    g_key_frames[KEY_RIGHT] = 0;
+    std::memcpy(g_players, players, sizeof players);  // back to the host's tables
+    ASSERT_EQ(wait_counted(host, 3 * NET_REPLY_BYTES), 3 * NET_REPLY_BYTES);
+    exchange_host_state();
+    EXPECT_NEAR(g_players[1].vx, 3 * 0.14, 1e-12);
+    EXPECT_EQ(g_players[1].facing, 1);
+    EXPECT_EQ(GetNetWorkDataLength(host), 0);
+}
+
 // The client replies once a frame while it has a state with an index of 0-3, and not
 // before, not with the index of no slot, and not once the states have stopped.
 TEST_F(NetLoopback, ClientRepliesOnlyWhileABattleRuns) {

@@ -9,6 +9,7 @@
 #include "battle/step.h"
 #include "battle_fixture.h"
 #include "menu_test_input.h"
+#include "net/client_exchange.h"
 #include "net/host_reply.h"
 #include "net/net_hooks.h"
 #include "net_test_bytes.h"
@@ -191,6 +192,93 @@ TEST_F(NetHost, ReplyFromNoRememberedRecordIsDropped) {
     EXPECT_FALSE(reply(mine));
 }
 
+// A client whose round trip is long replies from a record sent 2 s ago; in the fast
+// battle types that is 240 steps back.
+TEST_F(NetHost, ReplyFromTwoSecondsOfFastStepsAgoIsTaken) {
+    Player old = mine;
+    for (int i = 0; i < 2 * 120 - 1; ++i) {
+        g_players[REMOTE].x += 1;
+        send();
+    }
+    old.vx += 0.14;
+    EXPECT_TRUE(reply(old));
+    EXPECT_NEAR(g_players[REMOTE].vx, 1.64, 1e-9);
+}
+
+// A battle start through the stage select's hook: replies made from the last battle's
+// records are refused.
+TEST_F(NetHost, BattleStartForgetsTheRecordsSent) {
+    g_net_mode = 1;
+    g_net_handle = -1;  // the greeting goes nowhere
+    announce_battle_start();
+    g_net_mode = 0;
+    mine.vx += 0.14;
+    EXPECT_FALSE(reply(mine));
+    EXPECT_EQ(g_players[REMOTE].vx, 1.5);
+}
+
+// The client throws from the air: its record shows the throw and no second jump, so the
+// host finds the record it was made from and takes the throw.
+TEST_F(NetHost, ThrowFromTheAirIsTaken) {
+    g_players[REMOTE].airborne = 1;
+    g_players[REMOTE].vy = 2.5;
+    host_forget_sent();
+    send();
+    Player host_players[PLAYER_COUNT];
+    Weapon host_weapons[WEAPON_SLOT_COUNT];
+    std::memcpy(host_players, g_players, sizeof host_players);
+    std::memcpy(host_weapons, g_weapons, sizeof host_weapons);
+    // The client's frame on its copy of the tables.
+    g_players[REMOTE] = mine;
+    std::memcpy(g_weapons, their_weapons, sizeof g_weapons);
+    g_pad_frames[0][PAD_BUTTON2] = 1;
+    client_apply_input(REMOTE);
+    g_pad_frames[0][PAD_BUTTON2] = 0;
+    const Player client = g_players[REMOTE];
+    std::memcpy(their_weapons, g_weapons, sizeof their_weapons);
+    EXPECT_EQ(client.vy, 2.5);
+    EXPECT_EQ(their_weapons[3].fired, 1);
+    std::memcpy(g_players, host_players, sizeof host_players);
+    std::memcpy(g_weapons, host_weapons, sizeof host_weapons);
+
+    EXPECT_TRUE(reply(client));
+    EXPECT_EQ(g_weapons[3].fired, 1);
+    EXPECT_EQ(g_weapons[3].vx, 10.0);
+    EXPECT_EQ(g_players[REMOTE].held_weapon, NO_WEAPON);
+    EXPECT_EQ(g_players[REMOTE].vy, 2.5);
+}
+
+// The log says once a battle that the client's replies match nothing, and not for the
+// few stale replies right after a battle start.
+TEST_F(NetHost, UnmatchedRepliesAreToldOnceABattle) {
+    struct Run {
+        const char* name;
+        int unmatched;  // replies in a row that match nothing, then one that matches
+        bool told;
+    };
+    const Run runs[] = {
+        {"two stale replies after the start", 2, false},
+        {"one short of the count", HOST_UNMATCHED_TELL - 1, false},
+        {"the count", HOST_UNMATCHED_TELL, true},
+        {"again in the same battle", 3 * HOST_UNMATCHED_TELL, false},
+    };
+    host_forget_sent();
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        int told = 0;
+        for (int i = 0; i < r.unmatched; ++i) told += host_count_reply(false);
+        told += host_count_reply(true);
+        EXPECT_EQ(told, r.told ? 1 : 0);
+    }
+    g_net_mode = 1;
+    g_net_handle = -1;
+    announce_battle_start();  // the next battle may tell again
+    g_net_mode = 0;
+    int told = 0;
+    for (int i = 0; i < 2 * HOST_UNMATCHED_TELL; ++i) told += host_count_reply(false);
+    EXPECT_EQ(told, 1);
+}
+
 // Whatever a reply holds, the host's record stays in the ranges its battle step handles,
 // and the steps after it run clean under the sanitizers.
 TEST_F(NetHost, HostileRepliesLeaveTheRecordInRange) {
@@ -198,8 +286,6 @@ TEST_F(NetHost, HostileRepliesLeaveTheRecordInRange) {
         const char* name;
         void (*edit)(Player&);
     };
-    const double inf = INFINITY;
-    (void)inf;
     const Case cases[] = {
         {"vx NaN", [](Player& p) { p.vx = NAN; }},
         {"vx +inf", [](Player& p) { p.vx = INFINITY; }},

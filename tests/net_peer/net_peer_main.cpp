@@ -27,6 +27,16 @@
 //   await NAME [MAX]              passes until NAME exists in the sync folder; MAX (3600)
 //   print FIELD...                writes the fields' values
 //   pacing on|off                 60 passes a second (the default), or as fast as they run
+//   listen                        opens the listening socket on the port (0: any free one)
+//                                 and writes the port it got to the file "port" in the sync
+//                                 folder, before the listen scene runs
+//   port_from NAME                the port to connect to, read from NAME in the sync folder
+//   away SECONDS                  the window loses the input focus (an event in SDL's queue)
+//                                 and gets it back SECONDS later; one pass runs meanwhile,
+//                                 held still by the kit as an inactive window is
+//   remember FIELD                keeps the field's value and the time, for the two below
+//   rate FIELD OP PER_SECOND      the field's growth since remember, per second of wall time
+// A VALUE written remembered+N (or remembered-N) is N from the value kept by remember.
 // OP is one of == != < <= > >=; a scene is compared by name or id. FIELD is a number field (scene
 // frame stage net_mode net_handle net_length net_cursor title_phase battle_type start_lives
 // time_limit players.N.x y lives facing airborne vx vy score held_weapon in_play remote invincible
@@ -37,6 +47,7 @@
 // exit code is 0 when every command passed, 1 after a failure, 2 for a bad script or
 // command line, 3 when the time limit ran out.
 #include <arpa/inet.h>
+#include <SDL.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -271,6 +282,8 @@ std::string message_text() {
 
 struct Peer {
     std::string sync_dir = ".";
+    double remembered = 0;
+    std::chrono::steady_clock::time_point remembered_at{};
     bool ended = false;
     int passes = 0;
     int pad_words[PAD_COUNT] = {};
@@ -327,12 +340,17 @@ bool holds(const Peer& peer, const std::string& name, const std::string& op,
         }
         have = read_number(f);
     }
+    // remembered, remembered+N, remembered-N: relative to the value kept by remember.
+    const std::string kept = "remembered";
+    const bool relative = value.compare(0, kept.size(), kept) == 0;
+    const std::string number = relative ? value.substr(kept.size()) : value;
     char* end = nullptr;
-    double want = std::strtod(value.c_str(), &end);
+    double want = number.empty() && relative ? 0 : std::strtod(number.c_str(), &end);
+    if (relative) want += peer.remembered;
     int scene = 0;
     if (name == "scene" && lookup(PEER_SCENES, value, scene)) {
         want = scene;
-    } else if (value.empty() || *end != 0) {
+    } else if (!(relative && number.empty()) && (number.empty() || *end != 0)) {
         bad = true;
         return false;
     }
@@ -494,6 +512,76 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
     if (command == "print") {
         while (in >> a) detail += a + "=" + field_value(peer, a) + " ";
         return Outcome::OK;
+    }
+    if (command == "listen") {
+        if (net_listen_start(g_net_port) != 0) {
+            detail = "cannot listen on port " + std::to_string(g_net_port);
+            return Outcome::FAIL;
+        }
+        const int port = kit_test_net_listen_port();
+        const std::string path = peer.sync_dir + "/port";
+        std::ofstream(path + ".part") << port << "\n";
+        // Renamed into place whole: the other peer never reads half a number.
+        if (std::rename((path + ".part").c_str(), path.c_str()) != 0) return Outcome::BAD;
+        detail = "port " + std::to_string(port);
+        return Outcome::OK;
+    }
+    if (command == "port_from") {
+        in >> a;
+        std::ifstream file(peer.sync_dir + "/" + a);
+        int port = 0;
+        if (a.empty() || !(file >> port) || port <= 0 || port > 65535) return Outcome::BAD;
+        g_net_port = port;
+        detail = "port " + std::to_string(port);
+        return Outcome::OK;
+    }
+    if (command == "away") {
+        int seconds = 0;
+        if (!(in >> a) || !lookup(nullptr, 0, a, seconds) || seconds < 0) return Outcome::BAD;
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        if (SDL_PushEvent(&e) != 1) return Outcome::BAD;
+        std::thread back([seconds] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            SDL_Event g{};
+            g.type = SDL_WINDOWEVENT;
+            g.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            SDL_PushEvent(&g);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        pass(peer);
+        back.join();
+        const auto held = std::chrono::steady_clock::now() - start;
+        detail =
+            "held " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
+            " ms";
+        return Outcome::OK;
+    }
+    if (command == "remember") {
+        in >> a;
+        FieldRef f = number_field(a);
+        if (f.at == nullptr) return Outcome::BAD;
+        peer.remembered = read_number(f);
+        peer.remembered_at = std::chrono::steady_clock::now();
+        detail = a + "=" + field_value(peer, a);
+        return Outcome::OK;
+    }
+    if (command == "rate") {
+        in >> a >> b >> c;
+        FieldRef f = number_field(a);
+        char* end = nullptr;
+        const double want = std::strtod(c.c_str(), &end);
+        if (f.at == nullptr || c.empty() || *end != 0) return Outcome::BAD;
+        const std::chrono::duration<double> since =
+            std::chrono::steady_clock::now() - peer.remembered_at;
+        const double rate = (read_number(f) - peer.remembered) / since.count();
+        detail = "got " + std::to_string(rate) + " a second over " + std::to_string(since.count()) +
+                 " s";
+        if (b != ">=" && b != "<=") return Outcome::BAD;
+        const bool ok = b == ">=" ? rate >= want : rate <= want;
+        return ok ? Outcome::OK : Outcome::FAIL;
     }
     if (command == "pacing") {
         in >> a;
