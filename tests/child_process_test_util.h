@@ -75,7 +75,9 @@ inline bool child_running(Child& child) {
 //
 // The server writes its display number and the newline in separate writes and dies when
 // the pipe closes between them, so the pipe is read up to the newline (bounded in time)
-// and only then closed.
+// and only then closed. Without -noreset the server resets whenever its last client
+// leaves, and a client that connects meanwhile (the game after an X tool, or a second
+// start of the kit) is refused: SDL then quietly runs offscreen.
 inline std::string start_xvfb(Child& xvfb, const std::string& screen, std::string* why = nullptr,
                               double limit_s = 30) {
     std::string ignored;
@@ -96,7 +98,7 @@ inline std::string start_xvfb(Child& xvfb, const std::string& screen, std::strin
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(90);
     }
     close(fds[1]);
@@ -130,6 +132,12 @@ inline std::string start_xvfb(Child& xvfb, const std::string& screen, std::strin
         return "";
     }
     return ":" + number;
+}
+
+// True when the X server on the display answers a client.
+inline bool x_server_answers(const std::string& display) {
+    return !run("DISPLAY=" + display + " timeout 20 xwininfo -root >/dev/null 2>&1 && echo on")
+                .empty();
 }
 
 // True when the X server has a Japanese core font, which the start-up question's box

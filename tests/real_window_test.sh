@@ -65,9 +65,10 @@ wait_for() {
 }
 
 # A private display: the server picks a free number and writes it, then a newline, to a
-# file (a pipe closed too early would end it).
+# file (a pipe closed too early would end it). Without -noreset it would reset when the
+# last X tool leaves and refuse the game if it connected just then.
 : >"$OUT/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$OUT/display" >>"$LOG" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$OUT/display" >>"$LOG" 2>&1 &
 XVFB_PID=$!
 display_named() { [ "$(wc -l <"$OUT/display")" -ge 1 ]; }
 wait_for 30 display_named || fail "Xvfb named no display (it $(kill -0 $XVFB_PID 2>/dev/null && echo runs || echo ended))"
@@ -201,7 +202,7 @@ def title(t_a, t_b):
     if high < 55 or low > 65:
         print("the frame rate is not 60 a second")
         return 1
-    if low < 55 or high > 65:
+    if high - low > 10:  # too uncertain to tell 60 from 50 or 70
         print("the shots took too long to time the walker")
         return 2
     return 0

@@ -28,6 +28,10 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
     std::string why;
     const std::string display = start_xvfb(xvfb, "1024x768x24", &why);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << why;
+    // A server that does not answer has no fonts to list either: that is no reason to skip.
+    ASSERT_TRUE(x_server_answers(display))
+        << "the X server on " << display << " does not answer; it "
+        << (child_running(xvfb) ? "runs" : "has ended");
     if (!x_has_japanese_core_font(display)) {
         GTEST_SKIP() << "the X server has no Japanese core font for the start-up question";
     }
