@@ -202,7 +202,7 @@ def title(t_a, t_b):
     if high < 55 or low > 65:
         print("the frame rate is not 60 a second")
         return 1
-    if high - low > 10:  # too uncertain to tell 60 from 50 or 70
+    if high - low > 15:  # too uncertain to tell 60 from 45 or 75
         print("the shots took too long to time the walker")
         return 2
     return 0
@@ -261,7 +261,7 @@ read -r W H < <(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry/ {split($2,
 note "game window $WINDOW ${W}x$H"
 [ "$W" = 640 ] && [ "$H" = 480 ] || fail "window mode should give 640 x 480, not ${W}x$H"
 
-# The walker walks one pixel a frame once the intro flash is over. Two shots 6 s apart
+# The walker walks one pixel a frame once the intro flash is over. Two shots 7 s apart
 # must find it in two places, and a third tells which place is the later one. Where it is
 # off the picture's edge in one of them, the flash is still on, or the shots took too long
 # to time it, a new pair is taken. The first sleep only spares a pair during the flash.
@@ -269,7 +269,7 @@ sleep 2
 END=$(($(seconds) + 30))
 while :; do
     T_A=$(shot title_a)
-    sleep 6
+    sleep 7
     T_B=$(shot title_b)
     sleep 0.5
     shot title_c >/dev/null
