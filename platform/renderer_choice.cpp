@@ -13,7 +13,6 @@ namespace {
 constexpr unsigned RENDERER_GL_RENDERER = 0x1F01;  // GL_RENDERER
 constexpr Uint32 RENDERER_ACCELERATED =
     SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
-// The software renderer has no vertical sync to wait for: the pacing is all there is.
 constexpr Uint32 RENDERER_SOFTWARE = SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE;
 
 bool contains_lower(const char* text, const char* word) {
@@ -44,10 +43,8 @@ void show_window_surface_directly() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-SDL_Renderer* create_software(SDL_Window* window, RendererChoice& choice) {
+SDL_Renderer* create_software(SDL_Window* window) {
     show_window_surface_directly();
-    choice.software = true;
-    choice.vsync = false;
     return SDL_CreateRenderer(window, -1, RENDERER_SOFTWARE);
 }
 
@@ -62,42 +59,69 @@ bool gl_is_software_rasteriser(const char* gl_renderer) {
     return false;
 }
 
+bool renderer_asked_is_software(const char* asked) {
+    return asked && SDL_strcasecmp(asked, "software") == 0;
+}
+
+RendererChoice choose_renderer(const RendererFacts& facts) {
+    RendererChoice choice;
+    char* reason = choice.reason;
+    const size_t size = sizeof choice.reason;
+    const bool asked_any = facts.asked && facts.asked[0];
+    const bool has_gl = facts.gl_renderer && facts.gl_renderer[0];
+    if (renderer_asked_is_software(facts.asked)) {
+        std::snprintf(reason, size, "SDL_RENDER_DRIVER asks for software");
+        choice.software = true;
+    } else if (!facts.accelerated) {
+        std::snprintf(reason, size, "no accelerated renderer (%s): software renderer",
+                      facts.error ? facts.error : "");
+        choice.software = true;
+    } else if (!has_gl) {
+        std::snprintf(reason, size, "%s: accelerated renderer", facts.accelerated);
+    } else if (asked_any) {
+        // With SDL_RENDER_DRIVER set SDL takes that driver whatever the flags say.
+        std::snprintf(reason, size, "%s on %s: SDL_RENDER_DRIVER asks for it", facts.accelerated,
+                      facts.gl_renderer);
+    } else if (gl_is_software_rasteriser(facts.gl_renderer)) {
+        std::snprintf(reason, size, "%s on %s, a software rasteriser: software renderer",
+                      facts.accelerated, facts.gl_renderer);
+        choice.software = true;
+        choice.new_window = true;
+    } else {
+        std::snprintf(reason, size, "%s on %s: accelerated renderer", facts.accelerated,
+                      facts.gl_renderer);
+    }
+    // The software renderer has no vertical sync to wait for: the pacing is all there is.
+    choice.vsync = !choice.software && facts.accelerated_vsync;
+    return choice;
+}
+
 SDL_Renderer* create_chosen_renderer(SDL_Window** window, SDL_Window* (*reopen_window)(),
                                      RendererChoice& choice) {
-    choice = RendererChoice{};
-    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool asked_any = asked && asked[0];
-    if (asked_any && SDL_strcasecmp(asked, "software") == 0) {
-        std::snprintf(choice.reason, sizeof choice.reason, "SDL_RENDER_DRIVER asks for software");
-        return create_software(*window, choice);
-    }
-    // With SDL_RENDER_DRIVER set SDL takes that driver whatever the flags say.
-    SDL_Renderer* renderer = SDL_CreateRenderer(*window, -1, RENDERER_ACCELERATED);
-    if (!renderer) {
-        std::snprintf(choice.reason, sizeof choice.reason,
-                      "no accelerated renderer (%s): software renderer", SDL_GetError());
-        return create_software(*window, choice);
-    }
+    RendererFacts facts;
+    facts.asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_Renderer* renderer = nullptr;
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    char gl[128];
-    read_gl_renderer(gl, sizeof gl);
-    if (gl[0] == '\0') {
-        std::snprintf(choice.reason, sizeof choice.reason, "%s: accelerated renderer", info.name);
-    } else if (asked_any) {
-        std::snprintf(choice.reason, sizeof choice.reason,
-                      "%s on %s: SDL_RENDER_DRIVER asks for it", info.name, gl);
-    } else if (gl_is_software_rasteriser(gl)) {
-        std::snprintf(choice.reason, sizeof choice.reason,
-                      "%s on %s, a software rasteriser: software renderer", info.name, gl);
-        SDL_DestroyRenderer(renderer);
+    char gl[128] = {};
+    if (!renderer_asked_is_software(facts.asked)) {
+        renderer = SDL_CreateRenderer(*window, -1, RENDERER_ACCELERATED);
+        if (renderer) {
+            SDL_GetRendererInfo(renderer, &info);
+            read_gl_renderer(gl, sizeof gl);
+            facts.accelerated = info.name;
+            facts.gl_renderer = gl;
+            facts.accelerated_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        } else {
+            facts.error = SDL_GetError();
+        }
+    }
+    choice = choose_renderer(facts);
+    if (!choice.software) return renderer;
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (choice.new_window) {
         SDL_DestroyWindow(*window);
         *window = reopen_window();
-        return *window ? create_software(*window, choice) : nullptr;
-    } else {
-        std::snprintf(choice.reason, sizeof choice.reason, "%s on %s: accelerated renderer",
-                      info.name, gl);
+        if (!*window) return nullptr;
     }
-    choice.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    return renderer;
+    return create_software(*window);
 }

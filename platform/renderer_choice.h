@@ -13,10 +13,26 @@ struct SDL_Window;
 bool gl_is_software_rasteriser(const char* gl_renderer);
 
 struct RendererChoice {
-    bool software = false;  // SDL's software renderer
-    bool vsync = false;     // presents wait for the vertical sync
-    char reason[256] = {};  // for the log: what was found and what it led to
+    bool software = false;    // SDL's software renderer
+    bool vsync = false;       // presents wait for the vertical sync
+    bool new_window = false;  // the window was an OpenGL one: the software renderer needs another
+    char reason[256] = {};    // for the log: what was found and what it led to
 };
+
+// What was found on the way to a renderer.
+struct RendererFacts {
+    const char* asked = nullptr;        // SDL_RENDER_DRIVER, null or empty when not set
+    const char* accelerated = nullptr;  // name of the accelerated renderer made, null if none
+    const char* gl_renderer = nullptr;  // its GL_RENDERER, null or empty without OpenGL
+    bool accelerated_vsync = false;     // its presents wait for the vertical sync
+    const char* error = nullptr;        // why no accelerated renderer was made
+};
+
+// True when SDL_RENDER_DRIVER asks for the software renderer: then no accelerated one is
+// tried at all.
+bool renderer_asked_is_software(const char* asked);
+// The choice the facts lead to.
+RendererChoice choose_renderer(const RendererFacts& facts);
 
 // Creates the renderer for *window. Leaving an OpenGL renderer on a software
 // rasteriser takes a window that never was an OpenGL one: *window is then destroyed

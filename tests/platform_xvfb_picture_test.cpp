@@ -1,7 +1,8 @@
 // The picture in a real X window (Xvfb) is the back buffer that the other tests read:
 // pixel for pixel in a 640 x 480 window, scaled with black bars beside or above and
 // below it in a resized window and in full screen on a wide screen. The renderer is
-// the game's own choice, and Log.txt says which and why. The window is read with
+// the game's own choice: on an X server without a graphics card, SDL's software renderer
+// on X itself, and Log.txt says which and why. The window is read with
 // ImageMagick's import. Skipped where Xvfb, xdotool or import is missing.
 //
 // The kit runs in a child process: X's libraries leave blocks behind that no leak
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -196,6 +198,17 @@ bool start_kit(bool windowed, Report& report) {
         return false;
     }
     kit_test_set_present_pacing(false);
+    // SDL quietly falls back to its offscreen driver where X cannot be reached.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) {
+        report.fail(std::string("video driver ") + (driver ? driver : "none") + ", not x11");
+    }
+    // No graphics card: OpenGL is a software rasteriser at best.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(plat_renderer(), &info) != 0 ||
+        std::strcmp(info.name, "software") != 0) {
+        report.fail(std::string("renderer ") + (info.name ? info.name : "none") + ", not software");
+    }
     return true;
 }
 
@@ -254,9 +267,10 @@ TEST(PlatformXvfb, TheWindowShowsTheBackBufferLetterboxedAtEverySize) {
         if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
     }
     Child xvfb;
+    std::string why;
     const std::string display =
-        start_xvfb(xvfb, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24");
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        start_xvfb(xvfb, std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24", &why);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << why;
 
     const std::string dir = std::string(GF_TEST_OUTPUT_DIR) + "/xvfb_picture";
     mkdir(dir.c_str(), 0755);
@@ -291,14 +305,12 @@ TEST(PlatformXvfb, TheWindowShowsTheBackBufferLetterboxedAtEverySize) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << read_file(report_path) << "Log.txt:\n"
         << log;
-    // Log.txt names the renderer and why; a software rasteriser leads to the software one.
+    // Log.txt names the renderer and why: the software one, as there is no graphics card.
     const size_t named = log.find("renderer: ");
     ASSERT_NE(named, std::string::npos) << log;
     const std::string line = log.substr(named, log.find('\n', named) - named);
-    if (line.find("a software rasteriser") != std::string::npos) {
-        EXPECT_NE(line.find(": software renderer"), std::string::npos) << line;
-        EXPECT_NE(log.find("renderer software"), std::string::npos) << log;
-    }
+    EXPECT_NE(line.find(": software renderer"), std::string::npos) << line;
+    EXPECT_NE(log.find("video driver x11, renderer software"), std::string::npos) << log;
     std::printf("%s\n", line.c_str());
 }
 

@@ -6,7 +6,11 @@
 # the battle moving; Esc then ends the program, which must exit with code 0.
 #
 # usage: real_window_test.sh GAME_BINARY RUN_DIR OUTPUT_DIR
-# Exit codes: 0 passed, 1 failed, 77 skipped (no X tools or no game data).
+# Exit codes: 0 passed, 1 failed, 77 skipped (no X tools, no game data, or an X server
+# without the Japanese core fonts that the start-up question needs).
+#
+# Every wait is on what the test needs to see, bounded in time: a loaded machine makes
+# it slower, not wrong.
 set -u
 
 GAME=$1
@@ -23,7 +27,7 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool xwininfo import python3; do
+for tool in Xvfb xdotool xwininfo xlsfonts import python3; do
     command -v "$tool" >/dev/null || { note "skipped: $tool is not installed"; exit $SKIP; }
 done
 if [ ! -d "$RUN_DIR/Stage" ] || [ ! -d "$RUN_DIR/画像" ]; then
@@ -60,21 +64,21 @@ wait_for() {
     return 1
 }
 
-# A private display: the first number with no lock whose server comes up.
-for n in $(seq 140 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >>"$LOG" 2>&1 &
-    XVFB_PID=$!
-    if wait_for 10 xwininfo -display ":$n" -root; then
-        export DISPLAY=":$n"
-        break
-    fi
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
-done
-[ -n "$XVFB_PID" ] || fail "no Xvfb display could be started"
+# A private display: the server picks a free number and writes it, then a newline, to a
+# file (a pipe closed too early would end it). Without -noreset it would reset when the
+# last X tool leaves and refuse the game if it connected just then.
+: >"$OUT/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$OUT/display" >>"$LOG" 2>&1 &
+XVFB_PID=$!
+display_named() { [ "$(wc -l <"$OUT/display")" -ge 1 ]; }
+wait_for 30 display_named || fail "Xvfb named no display (it $(kill -0 $XVFB_PID 2>/dev/null && echo runs || echo ended))"
+export DISPLAY=":$(head -1 "$OUT/display")"
+wait_for 20 xwininfo -root || fail "the X server on $DISPLAY does not answer"
 note "display $DISPLAY"
+if [ -z "$(xlsfonts '*-jisx0208.1983-*' 2>/dev/null)" ]; then
+    note "skipped: the X server has no Japanese core font for the start-up question"
+    exit $SKIP
+fi
 
 top_windows() { xwininfo -root -children 2>/dev/null | grep -c '^ *0x'; }
 has_top_window() { [ "$(top_windows)" -gt 0 ]; }
@@ -89,14 +93,15 @@ press() {
     sleep 0.35
 }
 
-shot_time() { date +%s.%N; }
-# Screenshot of the game window as PPM; prints the time it was taken.
+# Screenshot of the game window as PPM; prints the times before and after it was taken
+# (import may take seconds on a loaded machine, and the picture is from somewhere between).
 shot() {
     local before after
-    before=$(shot_time)
+    before=$(date +%s.%N)
     import -window "$WINDOW" -depth 8 "$OUT/$1.ppm" 2>>"$LOG" || fail "screenshot $1"
-    after=$(shot_time)
-    python3 -c "print(($before + $after) / 2)"
+    after=$(date +%s.%N)
+    echo "shot $1 from $before to $after" >>"$LOG"
+    echo "$before $after"
 }
 
 cd "$RUN_DIR" || fail "no run directory"
@@ -108,51 +113,14 @@ SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
     "$GAME" >>"$LOG" 2>&1 &
 GAME_PID=$!
 
-# The start-up question comes first, before the game's window: Escape answers No.
-wait_for 20 has_top_window || fail "the start-up question did not appear"
-BOX=$(xwininfo -root -children | grep '^ *0x' | head -1 | awk '{print $1}')
-note "start-up question in window $BOX"
-xdotool windowfocus --sync "$BOX" 2>>"$LOG"
-press Escape
-
-wait_for 20 has_game_window || fail "the game window did not appear"
-WINDOW=$(game_window)
-sleep 0.5
-xdotool windowfocus --sync "$WINDOW" 2>>"$LOG"
-read -r W H < <(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[1], s[2]}')
-note "game window $WINDOW ${W}x$H"
-[ "$W" = 640 ] && [ "$H" = 480 ] || fail "window mode should give 640 x 480, not ${W}x$H"
-
-# Past the intro flash; the walker then walks one pixel a frame.
-sleep 2.5
-T_A=$(shot title_a)
-sleep 4
-T_B=$(shot title_b)
-sleep 0.5
-shot title_c >/dev/null
-
-press space
-press a
-press period
-press r
-press Down
-press Right
-shot options >/dev/null
-press r
-press period
-shot stage_select_a >/dev/null
-sleep 0.5
-shot stage_select_b >/dev/null
-press space
-sleep 1.5
-shot battle_a >/dev/null
-sleep 0.5
-shot battle_b >/dev/null
-
-python3 - "$OUT" "$T_A" "$T_B" <<'PY' 2>&1 | tee -a "$LOG"
+# What the shots must show, read from the PPM files that import writes.
+# usage: shots.py title OUT A_BEFORE A_AFTER B_BEFORE B_AFTER | still OUT A B
+#        | battle OUT SELECT A B
+# Exit codes: 0 seen, 2 not (yet) seen, 1 wrong.
+cat >"$OUT/shots.py" <<'PY'
 import sys
 
-out, t_a, t_b = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
+mode, out = sys.argv[1], sys.argv[2]
 
 def load(name):
     with open(f"{out}/{name}.ppm", "rb") as f:
@@ -183,57 +151,167 @@ def differs(a, b, x, y, w):
 def changed_pixels(a_name, b_name):
     w, h, a = load(a_name)
     _, _, b = load(b_name)
-    return sum(differs(a, b, x, y, w) for y in range(0, h, 2) for x in range(0, w, 2))
+    changed = 0
+    for y in range(0, h, 2):
+        row = slice(3 * y * w, 3 * (y + 1) * w)
+        if a[row] != b[row]:  # most rows are the same: spare the loop on a loaded machine
+            changed += sum(differs(a, b, x, y, w) for x in range(0, w, 2))
+    return changed
 
-ok = True
-w, h, a = load("title_a")
-_, _, b = load("title_b")
-_, _, c = load("title_c")
-rows = range(236, 275)  # the walker's band
-col_ab = [sum(differs(a, b, x, y, w) for y in rows) for x in range(w)]
-col_bc = [sum(differs(b, c, x, y, w) for y in rows) for x in range(w)]
-clusters, start = [], None
-for x in range(w + 1):
-    on = x < w and col_ab[x] > 2
-    if on and start is None:
-        start = x
-    if not on and start is not None:
-        if not clusters or start - clusters[-1][1] > 6:
-            clusters.append([start, x])
-        else:
-            clusters[-1][1] = x
-        start = None
-clusters = [cl for cl in clusters if cl[1] - cl[0] >= 8]
-if len(clusters) != 2:
-    print(f"walker not found twice in the title shots: {clusters}")
-    ok = False
-else:
+def title(t_a, t_b):
+    w, h, a = load("title_a")
+    _, _, b = load("title_b")
+    _, _, c = load("title_c")
+    rows = range(236, 275)  # the walker's band
+    col_ab = [sum(differs(a, b, x, y, w) for y in rows) for x in range(w)]
+    col_bc = [sum(differs(b, c, x, y, w) for y in rows) for x in range(w)]
+    clusters, start = [], None
+    for x in range(w + 1):
+        on = x < w and col_ab[x] > 2
+        if on and start is None:
+            start = x
+        if not on and start is not None:
+            if not clusters or start - clusters[-1][1] > 6:
+                clusters.append([start, x])
+            else:
+                clusters[-1][1] = x
+            start = None
+    clusters = [cl for cl in clusters if cl[1] - cl[0] >= 8]
+    if len(clusters) != 2:
+        print(f"walker not found twice in the title shots: {clusters}")
+        return 2
+
     def centre(cl):
         xs = range(cl[0], cl[1])
         return sum(x * col_ab[x] for x in xs) / sum(col_ab[x] for x in xs)
+
     # The later position is the one that moved on again by the third shot.
     moved = [sum(col_bc[x] for x in range(cl[0], cl[1])) for cl in clusters]
     later = 0 if moved[0] > moved[1] else 1
     shift = (centre(clusters[later]) - centre(clusters[1 - later])) % 705
-    fps = shift / (t_b - t_a)
-    print(f"walker moved {shift:.0f} px in {t_b - t_a:.2f} s: {fps:.1f} frames a second")
-    if not 55 <= fps <= 65:
+    # Each shot is from somewhere between its two times: the frame rate lies between the
+    # shift over the longest and over the shortest time the shots can be apart.
+    longest, shortest = t_b[1] - t_a[0], t_b[0] - t_a[1]
+    if longest > 10:  # the walker may have gone round once more
+        print(f"the title shots are up to {longest:.1f} s apart")
+        return 2
+    low = shift / longest
+    high = shift / shortest if shortest > 0 else float("inf")
+    print(f"walker moved {shift:.0f} px in {shortest:.2f} to {longest:.2f} s: "
+          f"{low:.1f} to {high:.1f} frames a second")
+    if high < 55 or low > 65:
         print("the frame rate is not 60 a second")
-        ok = False
+        return 1
+    if high - low > 15:  # too uncertain to tell 60 from 45 or 75
+        print("the shots took too long to time the walker")
+        return 2
+    return 0
 
-still = changed_pixels("stage_select_a", "stage_select_b")
-moving = changed_pixels("battle_a", "battle_b")
-lit = changed_pixels("stage_select_b", "battle_a")
-print(f"stage select changed {still} px, battle changed {moving} px, battle vs select {lit} px")
-if still > 20:
-    print("the stage select should stand still")
-    ok = False
-if moving < 20 or lit < 1000:
-    print("the battle is not moving")
-    ok = False
-sys.exit(0 if ok else 1)
+def still(a_name, b_name):
+    changed = changed_pixels(a_name, b_name)
+    print(f"stage select changed {changed} px")
+    return 0 if changed <= 20 else 2
+
+def battle(select, a_name, b_name):
+    moving = changed_pixels(a_name, b_name)
+    lit = changed_pixels(select, a_name)
+    print(f"battle changed {moving} px, battle vs select {lit} px")
+    return 0 if moving >= 20 and lit >= 1000 else 2
+
+if mode == "title":
+    sys.exit(title([float(t) for t in sys.argv[3:5]], [float(t) for t in sys.argv[5:7]]))
+if mode == "still":
+    sys.exit(still(sys.argv[3], sys.argv[4]))
+sys.exit(battle(sys.argv[3], sys.argv[4], sys.argv[5]))
 PY
-[ "${PIPESTATUS[0]}" = 0 ] || fail "screenshots"
+# Runs a check of the shots, shows what it says and prints its exit code.
+check_shots() {
+    local mode=$1 said rc
+    shift
+    said=$(python3 "$OUT/shots.py" "$mode" "$OUT" "$@" 2>&1)
+    rc=$?
+    printf 'real window: %s\n' "$said" | tee -a "$LOG" >&2
+    echo $rc
+}
+seconds() { date +%s; }
+
+# The start-up question comes first, before the game's window: Escape answers No. The box
+# may be listed before it takes keys, so Escape is pressed again while the box stays.
+wait_for 20 has_top_window || fail "the start-up question did not appear"
+BOX=$(xwininfo -root -children | grep '^ *0x' | head -1 | awk '{print $1}')
+note "start-up question in window $BOX"
+box_answered() { has_game_window || ! xwininfo -id "$BOX" >/dev/null 2>&1; }
+ANSWERED=0
+for _ in 1 2 3 4 5; do
+    if timeout 10 xdotool windowfocus --sync "$BOX" 2>>"$LOG"; then
+        press Escape
+    fi
+    if wait_for 4 box_answered; then
+        ANSWERED=1
+        break
+    fi
+done
+[ $ANSWERED = 1 ] || fail "Escape did not answer the start-up question"
+
+wait_for 20 has_game_window || fail "the game window did not appear"
+WINDOW=$(game_window)
+# Focus fails until the window is mapped.
+wait_for 20 timeout 10 xdotool windowfocus --sync "$WINDOW" || fail "the game window takes no focus"
+read -r W H < <(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry/ {split($2, s, "x"); print s[1], s[2]}')
+note "game window $WINDOW ${W}x$H"
+[ "$W" = 640 ] && [ "$H" = 480 ] || fail "window mode should give 640 x 480, not ${W}x$H"
+
+# The walker walks one pixel a frame once the intro flash is over. Two shots 7 s apart
+# must find it in two places, and a third tells which place is the later one. Where it is
+# off the picture's edge in one of them, the flash is still on, or the shots took too long
+# to time it, a new pair is taken. The first sleep only spares a pair during the flash.
+sleep 2
+END=$(($(seconds) + 30))
+while :; do
+    T_A=$(shot title_a)
+    sleep 7
+    T_B=$(shot title_b)
+    sleep 0.5
+    shot title_c >/dev/null
+    # shellcheck disable=SC2086 # two times each
+    RESULT=$(check_shots title $T_A $T_B)
+    [ "$RESULT" = 2 ] && [ "$(seconds)" -lt $END ] || break
+done
+[ "$RESULT" = 0 ] || fail "title shots"
+
+press space
+press a
+press period
+press r
+press Down
+press Right
+shot options >/dev/null
+press r
+press period
+
+# The stage select stands still once it is drawn.
+shot stage_select_a >/dev/null
+END=$(($(seconds) + 20))
+while :; do
+    sleep 0.5
+    shot stage_select_b >/dev/null
+    RESULT=$(check_shots still stage_select_a stage_select_b)
+    [ "$RESULT" = 2 ] && [ "$(seconds)" -lt $END ] || break
+    mv "$OUT/stage_select_b.ppm" "$OUT/stage_select_a.ppm"
+done
+[ "$RESULT" = 0 ] || fail "the stage select should stand still"
+
+# The battle differs from the stage select and moves.
+press space
+END=$(($(seconds) + 20))
+while :; do
+    shot battle_a >/dev/null
+    sleep 0.5
+    shot battle_b >/dev/null
+    RESULT=$(check_shots battle stage_select_b battle_a battle_b)
+    [ "$RESULT" = 2 ] && [ "$(seconds)" -lt $END ] || break
+done
+[ "$RESULT" = 0 ] || fail "the battle is not moving"
 
 press Escape
 for _ in $(seq 1 100); do

@@ -1,6 +1,8 @@
 // The real program in a real X window (Xvfb): Escape answers the start-up question with
 // No, the window is found by its title, and Esc held on the keyboard quits with exit
-// code 0. Skipped where Xvfb or xdotool is missing.
+// code 0. Skipped where an X tool is missing or the X server has no Japanese core font
+// (the question's box cannot show its text without one); an X server that does not
+// start or dies is a failure.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,12 +21,20 @@
 namespace {
 
 TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xlsfonts"}) {
         if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
     }
     Child xvfb;
-    const std::string display = start_xvfb(xvfb, "1024x768x24");
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    std::string why;
+    const std::string display = start_xvfb(xvfb, "1024x768x24", &why);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << why;
+    // A server that does not answer has no fonts to list either: that is no reason to skip.
+    ASSERT_TRUE(x_server_answers(display))
+        << "the X server on " << display << " does not answer; it "
+        << (child_running(xvfb) ? "runs" : "has ended");
+    if (!x_has_japanese_core_font(display)) {
+        GTEST_SKIP() << "the X server has no Japanese core font for the start-up question";
+    }
     const std::string x = "DISPLAY=" + display + " ";
 
     const std::string dir = std::string(GF_TEST_OUTPUT_DIR) + "/xvfb_run";
@@ -50,7 +60,7 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
     // The question's box is the only window on the screen; no window manager gives it
     // the focus, so the test does.
     std::string box;
-    bool shown = wait_until(
+    const bool shown = wait_until(
         [&] {
             std::string tree = run(x + "xwininfo -root -children 2>/dev/null");
             size_t at = tree.find("0x", tree.find("child"));
@@ -58,11 +68,23 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
             box = tree.substr(at, tree.find(' ', at) - at);
             return true;
         },
-        20);
-    if (!shown) GTEST_SKIP() << "the start-up question could not be shown (fonts missing?)";
-    run(x + "xdotool windowfocus --sync " + box + " key Escape 2>/dev/null");
-    ASSERT_TRUE(wait_until([&] { return read_file(log).find("started") != std::string::npos; }, 30))
-        << read_file(log);
+        30);
+    ASSERT_TRUE(shown) << "the start-up question did not appear; the X server "
+                       << (child_running(xvfb) ? "runs" : "has ended") << "; log:\n"
+                       << read_file(log);
+    // The box may be listed before it takes keys: Escape again while it is still there
+    // and the game has not started.
+    const auto started = [&] { return read_file(log).find("started") != std::string::npos; };
+    const auto box_gone = [&] {
+        return run(x + "xwininfo -id " + box + " >/dev/null 2>&1 && echo on").empty();
+    };
+    bool answered = false;
+    for (int i = 0; i < 6 && !answered; ++i) {
+        run(x + "timeout 10 xdotool windowfocus --sync " + box + " key Escape 2>/dev/null");
+        answered = wait_until([&] { return started() || box_gone(); }, 5);
+    }
+    ASSERT_TRUE(answered) << "Escape did not answer the start-up question";
+    ASSERT_TRUE(wait_until(started, 30)) << read_file(log);
     EXPECT_NE(read_file(log).find("window"), std::string::npos) << read_file(log);
     std::string window;
     ASSERT_TRUE(wait_until(
