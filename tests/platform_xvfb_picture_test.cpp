@@ -100,16 +100,26 @@ void draw_scene() {
     gfx_draw_rect(0, 479, 640, 480, gfx_make_color(0, 255, 255), 1);
 }
 
-SDL_Rect letterbox(int out_w, int out_h) {
-    SDL_Rect r{0, 0, out_w, out_h};
-    if (out_w * GFX_SCREEN_H > out_h * GFX_SCREEN_W) {
-        r.w = out_h * GFX_SCREEN_W / GFX_SCREEN_H;
-        r.x = (out_w - r.w) / 2;
-    } else {
-        r.h = out_w * GFX_SCREEN_H / GFX_SCREEN_W;
-        r.y = (out_h - r.h) / 2;
+// The 4:3 picture inside each window size the test shows, worked out by hand: the largest
+// 640 x 480 shape that fits, centred, its size and offset rounded down.
+struct WindowBox {
+    int w, h;
+    SDL_Rect box;
+};
+constexpr WindowBox WINDOW_BOXES[] = {
+    {640, 480, {0, 0, 640, 480}},      // pixel for pixel
+    {1000, 500, {167, 0, 666, 500}},   // wide: 500 * 4 / 3 = 666.7 across, bars of 167 and 167
+    {700, 760, {0, 117, 700, 525}},    // tall: 700 * 3 / 4 = 525 down, bars of 117 and 118
+    {1280, 800, {107, 0, 1066, 800}},  // the full screen: 1066.7 across, bars of 107 and 107
+};
+static_assert(SCREEN_W == 1280 && SCREEN_H == 800);
+
+// The expected box of a window size; w 0 when the table has none.
+SDL_Rect expected_box(int w, int h) {
+    for (const WindowBox& b : WINDOW_BOXES) {
+        if (b.w == w && b.h == h) return b.box;
     }
-    return r;
+    return SDL_Rect{0, 0, 0, 0};
 }
 
 // The window's picture against the back buffer: black outside the 4:3 box; inside it the
@@ -117,7 +127,12 @@ SDL_Rect letterbox(int out_w, int out_h) {
 // one each window pixel maps to when scaled.
 void compare(const char* what, const Picture& shown, const std::vector<uint32_t>& back,
              Report& report) {
-    const SDL_Rect box = letterbox(shown.w, shown.h);
+    const SDL_Rect box = expected_box(shown.w, shown.h);
+    if (box.w == 0) {
+        report.fail(std::string(what) + ": no expected picture box for a " +
+                    std::to_string(shown.w) + "x" + std::to_string(shown.h) + " window");
+        return;
+    }
     const bool exact = box.w == GFX_SCREEN_W && box.h == GFX_SCREEN_H;
     int bars_wrong = 0;
     int picture_wrong = 0;

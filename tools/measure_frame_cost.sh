@@ -71,7 +71,7 @@ if [ -n "$DISPLAY_GIVEN" ]; then
     export DISPLAY=$DISPLAY_GIVEN
 else
     command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
-    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset 9>"$WORK/display" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     wait_for 10 test -s "$WORK/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -1 "$WORK/display")"
