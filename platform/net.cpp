@@ -318,9 +318,11 @@ int net_wait_events(int ms) {
 }
 
 int net_send_backlog(int handle) {
-    net_poll();
+    // Asked once a battle step: only this connection's queue is pushed on, without a pass
+    // over every socket.
     Connection* c = find(handle);
     if (!c) return -1;
+    push(*c);
     size_t backlog = net_frames_queued(c->queued);
     int unsent = 0;
     if (c->fd >= 0 && c->can_send && ioctl(c->fd, SIOCOUTQ, &unsent) == 0 && unsent > 0)
