@@ -308,6 +308,28 @@ void raster_far_triangle(const double dx[3], const double dy[3], const double su
     }
 }
 
+// The screen under dst (on the screen, not empty) is read, the quad's triangles are added
+// to it by `raster` from the cell's texels as tinted now, and it is copied back: SDL's
+// additive copy takes several times longer than the three. False leaves the quad to SDL.
+template <typename Raster>
+bool add_under_box(SDL_Renderer* renderer, int handle, const CellPixels& cell, int trans,
+                   const SDL_Rect& dst, int* result, Raster raster) {
+    SDL_Texture* scratch = quad_scratch(dst.w, dst.h);
+    if (scratch == nullptr) return false;
+    std::vector<uint32_t>& pixels = g_quad_raster.pixels;
+    pixels.resize(size_t(dst.w) * size_t(dst.h));
+    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), dst.w * 4) !=
+        0)
+        return false;
+    const PlatDrawState& st = plat_draw_state();
+    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
+    raster(modulated_cell(handle, cell, trans, c));
+    const SDL_Rect area{0, 0, dst.w, dst.h};
+    if (SDL_UpdateTexture(scratch, &area, pixels.data(), dst.w * 4) != 0) return false;
+    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    return true;
+}
+
 }  // namespace
 
 bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
@@ -324,30 +346,18 @@ bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixe
     if (!(left < right && top < bottom)) return true;
     const int ox = int(left);
     const int oy = int(top);
-    const int bw = int(right) - ox;
-    const int bh = int(bottom) - oy;
-    SDL_Texture* scratch = quad_scratch(bw, bh);
-    if (scratch == nullptr) return false;
-    const SDL_Rect dst{ox, oy, bw, bh};
-    std::vector<uint32_t>& pixels = g_quad_raster.pixels;
-    pixels.resize(size_t(bw) * size_t(bh));
-    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), bw * 4) != 0)
-        return false;
-    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
-    const uint32_t* texels = modulated_cell(handle, cell, trans, c);
+    const SDL_Rect dst{ox, oy, int(right) - ox, int(bottom) - oy};
     const double su[4] = {0.0, double(cell.w), double(cell.w), 0.0};
     const double sv[4] = {0.0, 0.0, double(cell.h), double(cell.h)};
-    for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
-        const double dx[3] = {xs[tri[0]], xs[tri[1]], xs[tri[2]]};
-        const double dy[3] = {ys[tri[0]], ys[tri[1]], ys[tri[2]]};
-        const double u[3] = {su[tri[0]], su[tri[1]], su[tri[2]]};
-        const double v[3] = {sv[tri[0]], sv[tri[1]], sv[tri[2]]};
-        raster_far_triangle(dx, dy, u, v, texels, cell.w, cell.h, ox, oy, bw, bh);
-    }
-    const SDL_Rect area{0, 0, bw, bh};
-    if (SDL_UpdateTexture(scratch, &area, pixels.data(), bw * 4) != 0) return false;
-    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
-    return true;
+    return add_under_box(renderer, handle, cell, trans, dst, result, [&](const uint32_t* texels) {
+        for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+            const double dx[3] = {xs[tri[0]], xs[tri[1]], xs[tri[2]]};
+            const double dy[3] = {ys[tri[0]], ys[tri[1]], ys[tri[2]]};
+            const double u[3] = {su[tri[0]], su[tri[1]], su[tri[2]]};
+            const double v[3] = {sv[tri[0]], sv[tri[1]], sv[tri[2]]};
+            raster_far_triangle(dx, dy, u, v, texels, cell.w, cell.h, ox, oy, dst.w, dst.h);
+        }
+    });
 }
 
 // Draws the quad (corners in order) when this path can, with the kit's result in
@@ -383,32 +393,18 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& 
     const int bh = std::min(bottom, int(GFX_SCREEN_H)) - oy;
     *result = 0;
     if (bw <= 0 || bh <= 0) return true;
-    SDL_Texture* scratch = quad_scratch(bw, bh);
-    if (scratch == nullptr) return false;
-
-    // The screen under the quad is read, added to and copied back: SDL's additive
-    // copy takes several times longer than the three.
     const SDL_Rect dst{ox, oy, bw, bh};
-    std::vector<uint32_t>& pixels = g_quad_raster.pixels;
-    pixels.resize(size_t(bw) * size_t(bh));
-    if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), bw * 4) != 0)
-        return false;
-    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
-    const uint32_t* texels = modulated_cell(handle, cell, trans, c);
     const int pw = cell.w + 1;
     const int ph = cell.h + 1;
     const FixedPoint tex[4] = {{0, 0}, {pw, 0}, {pw, ph}, {0, ph}};
-    const FixedPoint da[3] = {d[0], d[1], d[2]};
-    const FixedPoint sa[3] = {tex[0], tex[1], tex[2]};
-    const FixedPoint db[3] = {d[0], d[2], d[3]};
-    const FixedPoint sb[3] = {tex[0], tex[2], tex[3]};
-    raster_triangle(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
-    raster_triangle(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
-
-    const SDL_Rect area{0, 0, bw, bh};
-    if (SDL_UpdateTexture(scratch, &area, pixels.data(), bw * 4) != 0) return false;
-    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
-    return true;
+    return add_under_box(renderer, handle, cell, trans, dst, result, [&](const uint32_t* texels) {
+        const FixedPoint da[3] = {d[0], d[1], d[2]};
+        const FixedPoint sa[3] = {tex[0], tex[1], tex[2]};
+        const FixedPoint db[3] = {d[0], d[2], d[3]};
+        const FixedPoint sb[3] = {tex[0], tex[2], tex[3]};
+        raster_triangle(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
+        raster_triangle(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
+    });
 }
 
 void quad_raster_shutdown() {

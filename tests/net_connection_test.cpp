@@ -29,17 +29,6 @@ class NetConnection : public ::testing::Test {
         return port;
     }
 
-    // A raw client of the layer's listening socket, and the layer's handle of it.
-    int accept_raw(RawSocket& raw, int receive_buffer = 0) {
-        int port = kit_test_net_listen_port();
-        if (port < 0) port = listen_any();
-        raw = raw_connect(port, receive_buffer);
-        EXPECT_GE(raw.fd, 0);
-        int handle = -1;
-        EXPECT_TRUE(wait_until([&] { return (handle = net_accept_new()) != -1; }));
-        return handle;
-    }
-
     // Reads count bytes through the layer once they are buffered.
     static std::vector<uint8_t> recv_when_there(int handle, int count) {
         std::vector<uint8_t> out(size_t(count), 0xEE);

@@ -32,17 +32,6 @@ class NetHostilePeer : public ::testing::Test {
         dir_.leave();
     }
 
-    int accept_raw(RawSocket& raw, int receive_buffer = 0) {
-        if (kit_test_net_listen_port() < 0) {
-            EXPECT_EQ(net_listen_start(0), 0);
-        }
-        raw = raw_connect(kit_test_net_listen_port(), receive_buffer);
-        EXPECT_GE(raw.fd, 0);
-        int handle = -1;
-        EXPECT_TRUE(wait_until([&] { return (handle = net_accept_new()) != -1; }));
-        return handle;
-    }
-
     // Lines of Log.txt that hold every one of the given texts.
     static int log_lines_with(const std::string& a, const std::string& b = "") {
         std::ifstream in("Log.txt");

@@ -23,17 +23,6 @@ using namespace net_test;
 class NetPeerFailure : public ::testing::Test {
    protected:
     void TearDown() override { net_shutdown(); }
-
-    int accept_raw(RawSocket& raw, int receive_buffer = 0) {
-        if (kit_test_net_listen_port() < 0) {
-            EXPECT_EQ(net_listen_start(0), 0);
-        }
-        raw = raw_connect(kit_test_net_listen_port(), receive_buffer);
-        EXPECT_GE(raw.fd, 0);
-        int handle = -1;
-        EXPECT_TRUE(wait_until([&] { return (handle = net_accept_new()) != -1; }));
-        return handle;
-    }
 };
 
 // Ends the raw socket with a reset instead of an orderly close.

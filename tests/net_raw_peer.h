@@ -17,7 +17,11 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/internal.h"
+#include "platform/kit.h"
+#include "platform/kit_test.h"
 
 namespace net_test {
 
@@ -111,6 +115,19 @@ inline RawSocket raw_connect(int port, int receive_buffer = 0) {
     setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
     return s;
+}
+
+// A raw client of the layer's listening socket (opened on any free port when none is open),
+// and the layer's handle of it.
+inline int accept_raw(RawSocket& raw, int receive_buffer = 0) {
+    if (kit_test_net_listen_port() < 0) {
+        EXPECT_EQ(net_listen_start(0), 0);
+    }
+    raw = raw_connect(kit_test_net_listen_port(), receive_buffer);
+    EXPECT_GE(raw.fd, 0);
+    int handle = -1;
+    EXPECT_TRUE(wait_until([&] { return (handle = net_accept_new()) != -1; }));
+    return handle;
 }
 
 // A listening socket on 127.0.0.1 at a free port.
