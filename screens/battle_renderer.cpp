@@ -24,7 +24,6 @@ constexpr double RENDER_QUARTER_TURN = 1.5707963;
 constexpr double RENDER_EIGHTH_TURN = 0.78539815;
 constexpr double RENDER_LANCE_LEFT_ANGLE = -2.35619445;
 
-constexpr int RENDER_FRAMES_PER_SHEET = 8;
 constexpr int RENDER_ICON_LIMIT = 10;
 constexpr int RENDER_GLOW_STEPS = 60;
 constexpr int RENDER_EXPLOSION_STEPS = 15;
