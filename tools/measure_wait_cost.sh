@@ -9,7 +9,7 @@
 #
 # usage: tools/measure_wait_cost.sh [BUILD_DIR] [SECONDS]
 #   BUILD_DIR defaults to build/release (build it with
-#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DGF_BENCH=OFF &&
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DGF_TESTS=ON -DGF_BENCH=OFF &&
 #   cmake --build build/release --target glimmerfray_net_peer); SECONDS defaults to 5.
 set -u
 
