@@ -105,7 +105,13 @@ TEST_F(NetConnection, FramesFromARawPeerSplitAnywhereReadBackInOrder) {
 TEST_F(NetConnection, SendsMadeWhileTheSocketIsBusyTravelAsOneFrame) {
     RawSocket raw;
     int h = accept_raw(raw, 4096);
-    // Fill the socket until the layer has to queue.
+    // Fill the socket until the layer has to queue. The system's send buffer is held small:
+    // grown by its own tuning, as a late acknowledgement on a loaded machine lets it, it
+    // could take the whole queue before the three sends below.
+    const int kernel_buffer = 8192;
+    ASSERT_EQ(setsockopt(kit_test_net_socket(h), SOL_SOCKET, SO_SNDBUF, &kernel_buffer,
+                         sizeof kernel_buffer),
+              0);
     const std::vector<uint8_t> filler = pattern(65536, 9);
     int fillers = 0;
     while (kit_test_net_queued(h) == 0 && fillers < 200) {
