@@ -46,5 +46,6 @@ void make_menus(Out& out);      // title background, logos, panel, white, cards
 void make_sound_effects(Out& out);
 void make_tune(Out& out, int index);  // 0: menu tune, 1..9: battle tune of stage index - 1
 int tune_count();
+std::string tune_name(int index);  // which tune it is and the file it goes to
 
 }  // namespace gf

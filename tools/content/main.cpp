@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,13 +85,24 @@ int main(int argc, char** argv) {
     out.stages = argv[2];
     gf::text_init();
 
-    // The tunes take longest: they go first, the pictures fill the gaps.
-    std::vector<std::function<void()>> jobs;
-    for (int i = 0; i < gf::tune_count(); ++i) jobs.push_back([&out, i] { gf::make_tune(out, i); });
-    jobs.push_back([&out] { gf::make_sound_effects(out); });
-    jobs.push_back([&out] { gf::make_stage_art(out); });
-    jobs.push_back([&out] { gf::make_sprites(out); });
-    jobs.push_back([&out] { gf::make_menus(out); });
+    // The tunes take longest: they go first, the pictures fill the gaps. Each job has a
+    // name for the timings that GF_CONTENT_TIMES prints.
+    struct Job {
+        std::string name;
+        std::function<void()> run;
+    };
+    std::vector<Job> jobs;
+    for (int i = 0; i < gf::tune_count(); ++i)
+        jobs.push_back({gf::tune_name(i), [&out, i] { gf::make_tune(out, i); }});
+    jobs.push_back({"the sound effects (SE/)", [&out] { gf::make_sound_effects(out); }});
+    jobs.push_back({"stage pictures: blocks, backgrounds, jump pad, area frame, petal, snow",
+                    [&out] { gf::make_stage_art(out); }});
+    jobs.push_back(
+        {"sprites: characters, portraits, tags, weapons, bubbles, enemies, items, "
+         "arrow, glow, explosion",
+         [&out] { gf::make_sprites(out); }});
+    jobs.push_back({"menu pictures: title background, logos, panel, white image, stage cards",
+                    [&out] { gf::make_menus(out); }});
 
     std::atomic<size_t> next{0};
     // As many threads as processors this process may use.
@@ -102,12 +114,13 @@ int main(int argc, char** argv) {
         pool.emplace_back([&] {
             for (size_t j; (j = next++) < jobs.size();) {
                 auto t0 = std::chrono::steady_clock::now();
-                jobs[j]();
+                jobs[j].run();
                 if (std::getenv("GF_CONTENT_TIMES"))
-                    std::fprintf(stderr, "job %zu: %.0f ms\n", j,
+                    std::fprintf(stderr, "job %zu: %.0f ms, %s\n", j,
                                  std::chrono::duration<double, std::milli>(
                                      std::chrono::steady_clock::now() - t0)
-                                     .count());
+                                     .count(),
+                                 jobs[j].name.c_str());
             }
         });
     for (auto& t : pool) t.join();

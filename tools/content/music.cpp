@@ -37,7 +37,6 @@ struct Scale {
     std::array<int, 7> st;
 };
 const Scale kMajor{{0, 2, 4, 5, 7, 9, 11}};
-const Scale kMinor{{0, 2, 3, 5, 7, 8, 10}};
 const Scale kDorian{{0, 2, 3, 5, 7, 9, 10}};
 const Scale kMixo{{0, 2, 4, 5, 7, 9, 10}};
 const Scale kHarmonic{{0, 2, 3, 5, 7, 8, 11}};
@@ -486,7 +485,7 @@ double lead_wave(LeadType type, Osc& o, Osc& m, double hz) {
 void render_event(const Tune& t, const Event& e, double spb, Buses& bus, uint32_t seed) {
     size_t start = size_t(std::llround(e.beat * spb));
     double len = e.len * spb / kRate;  // seconds
-    Osc o1, o2, o3;
+    Osc o1, o2;
     Noise nz(seed * 2654435761u + 1);
     OnePole f1, f2;
     Svf svf;
@@ -894,6 +893,13 @@ std::vector<Tune> tunes() {
 
 int tune_count() {
     return 10;
+}
+
+std::string tune_name(int index) {
+    const std::string path = tunes()[size_t(index)].path;
+    if (index == 0) return "the menu tune, " + path;
+    return "the battle tune of stage " + std::to_string(index - 1) + " (card " +
+           std::to_string(index) + "), " + path;
 }
 
 void make_tune(Out& out, int index) {
