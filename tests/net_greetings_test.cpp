@@ -178,7 +178,7 @@ class RawHost {
     std::thread thread_;
     std::atomic<bool> released_{false};
     Bytes greeting_;
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
 };
 
 // A real client of the test's own: connects when the game listens, greets, and reads the
@@ -861,6 +861,39 @@ TEST_F(NetGreetings, ClientLeavesEitherWaitWithX) {
         ASSERT_TRUE(start_game());
         kit_test_set_present_pacing(false);
     }
+}
+
+// A client that connects again while it holds a session: the session before is closed
+// first and forgotten, and the new one is the new host's.
+TEST_F(NetGreetings, ClientConnectingAgainEndsTheSessionItHeld) {
+    TestWatchdog watchdog(60, "a second connection of the client");
+    const Bytes wire = concat({frame(bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER)),
+                               frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING))});
+    RawHost first(wire, HostEnd::hold);
+    g_net_port = first.port();
+    type_address("127 0 0 1 ");
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    connect_scene();
+    ASSERT_EQ(g_scene, SCENE_NET_CLIENT);
+    const int32_t held = g_net_handle;
+    g_client.intake.fill = 9;  // the session ends half-way through a state message
+    RawHost second(wire, HostEnd::hold);
+    g_net_port = second.port();
+    type_address("127 0 0 1 ");
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    connect_scene();
+    EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
+    EXPECT_EQ(g_net_mode, 1);
+    EXPECT_NE(g_net_handle, held);
+    EXPECT_EQ(kit_test_net_socket(held), -1) << "the session before was kept";
+    EXPECT_EQ(g_client.intake.fill, 0) << "a state message half taken in the session before";
+    EXPECT_TRUE(net_test::wait_until([&] { return first.closed_by_the_client(); }));
+    first.release();
+    second.release();
+    EXPECT_EQ(second.greeting(), bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+    net_drop(g_net_handle);
 }
 
 }  // namespace
