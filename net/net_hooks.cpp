@@ -83,3 +83,8 @@ void release_remote_slots() {
         player.remote = 0;
     }
 }
+
+void forget_host_exchange() {
+    g_host_intake.fill = 0;
+    host_forget_sent();
+}

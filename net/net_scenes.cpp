@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "battle/records.h"
+#include "net/client_exchange.h"
 #include "net/greeting_intake.h"
 #include "net/greetings.h"
+#include "net/net_hooks.h"
 #include "platform/kit.h"
 #include "screens/menu_input.h"
 #include "shell/assets.h"
@@ -91,13 +93,16 @@ void draw_greeting() {
 constexpr int WAIT_GREETED = 0;
 constexpr int WAIT_FAILED = 1;
 constexpr int WAIT_WINDOW_CLOSED = 2;
+constexpr int WAIT_CANCELLED = 3;
 
 // Keeps the window answering until the host's next greeting is whole, the connection
-// fails or the window is closed. No time limit: the host may sit in its menus for minutes.
+// fails, X is down or the window is closed. No time limit: the host may sit in its menus
+// for minutes.
 int wait_for_greeting() {
     static GreetingIntake intake;
     greeting_intake_reset(intake);
     while (sys_pump_messages() == 0) {
+        if (input_key_down(KEY_X)) return WAIT_CANCELLED;
         const int result = take_greeting(g_net_handle, intake);
         if (result == GREETING_FAILED) return WAIT_FAILED;
         if (result == GREETING_WHOLE) {
@@ -109,13 +114,16 @@ int wait_for_greeting() {
     return WAIT_WINDOW_CLOSED;
 }
 
-// The connection failed during the greetings: nothing of it may stay behind, or a later
-// local battle would claim a remote slot for a peer that is not there.
-void give_up_connection() {
-    net_close(g_net_handle);
+// Whatever session the game held ends: its connection is dropped at once, and nothing of
+// it stays behind, or a later local battle would claim a remote slot for a peer that is
+// not there, and the next session's first message would be read after the last one's
+// leftover bytes.
+void end_session() {
+    net_drop(g_net_handle);
     g_net_handle = -1;
     g_net_mode = 0;
-    g_net_cursor = CONNECT_ASK;
+    forget_host_exchange();
+    reset_client_exchange();
 }
 
 // ---- the host's candidates ----
@@ -134,8 +142,9 @@ constexpr int64_t NET_LISTEN_RETRY_MS = 1000;
 
 GreetingCandidate g_candidates[NET_CANDIDATES];
 
+// A candidate was never the game's peer: nothing it may still send is waited for.
 void drop_candidate(GreetingCandidate& c) {
-    if (c.handle != 0) net_close(c.handle);
+    if (c.handle != 0) net_drop(c.handle);
     c.handle = 0;
 }
 
@@ -143,9 +152,13 @@ void drop_every_candidate() {
     for (GreetingCandidate& c : g_candidates) drop_candidate(c);
 }
 
-// Every newly accepted connection takes a free entry, or the oldest one's.
+// Every newly accepted connection takes a free entry, or the oldest one's. One pass takes
+// at most a table's worth: strays that keep coming cannot keep the wait from the window,
+// and those left over are taken by the next pass.
 void take_new_candidates(int64_t now) {
-    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) {
+    for (int taken = 0; taken < NET_CANDIDATES; ++taken) {
+        const int handle = net_accept_new();
+        if (handle == -1) return;
         GreetingCandidate* entry = &g_candidates[0];
         for (GreetingCandidate& c : g_candidates) {
             if (c.handle == 0) {
@@ -182,8 +195,18 @@ int32_t greeted_candidate(int64_t now) {
 
 // Listening has stopped: connections accepted meanwhile and every other candidate go.
 void close_the_others() {
-    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) net_close(handle);
+    for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) net_drop(handle);
     drop_every_candidate();
+}
+
+// What a client wait ended in: on the connection failing the address is asked for again,
+// on X the title follows as after the host's X; either way the connection is gone. False
+// when the connect scene goes no further.
+bool client_waited(int result) {
+    if (result == WAIT_FAILED || result == WAIT_CANCELLED) end_session();
+    if (result == WAIT_FAILED) g_net_cursor = CONNECT_ASK;
+    if (result == WAIT_CANCELLED) back_to_title();
+    return result == WAIT_GREETED || result == WAIT_WINDOW_CLOSED;
 }
 
 void ask_to_connect() {
@@ -202,6 +225,7 @@ void connect_and_greet() {
         g_peer_ip[i] = static_cast<uint8_t>(input_number_prompt(320, 240, 255, 0, 0));
         text_draw_format(30 + 35 * i, 240, white(), "%d.", g_peer_ip[i]);
     }
+    end_session();  // a session still held would be handed back by net_connect
     g_net_handle = net_connect(g_peer_ip, g_net_port);
     if (g_net_handle == -1) {
         g_net_cursor = CONNECT_ASK;
@@ -209,18 +233,12 @@ void connect_and_greet() {
     }
     g_net_mode = 1;
     send_greeting(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
-    if (wait_for_greeting() == WAIT_FAILED) {
-        give_up_connection();
-        return;
-    }
+    if (!client_waited(wait_for_greeting())) return;
     draw_greeting();
     // The host waits in its menus until it starts a battle. Its first state message may
     // already have followed the start greeting: the greeting ends at its zero, so the
     // state messages are read from their first byte.
-    if (wait_for_greeting() == WAIT_FAILED) {
-        give_up_connection();
-        return;
-    }
+    if (!client_waited(wait_for_greeting())) return;
     g_scene = SCENE_NET_CLIENT;
 }
 
@@ -265,8 +283,8 @@ void connect_scene() {
 }
 
 void listen_scene() {
+    end_session();                 // listening again: the last session is over
     net_listen_start(g_net_port);  // fails harmlessly while the socket is open
-    g_net_handle = -1;
     int64_t next_listen_ms = now_ms() + NET_LISTEN_RETRY_MS;
     while (sys_pump_messages() == 0) {
         if (input_key_down(KEY_X)) break;

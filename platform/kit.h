@@ -97,6 +97,11 @@ int NetWorkSend(int handle, const void* data, int length);
 int GetNetWorkDataLength(int handle);
 int NetWorkRecv(int handle, void* buffer, int length);
 int net_close(int handle);
+// Closes a connection at once: nothing the peer may still send is waited for, and what is
+// queued for it and not yet taken by the socket is thrown away. For connections the game
+// lets go of without a word (a stray on the listening port, a session it gives up).
+// 0, or -1 for an invalid handle.
+int net_drop(int handle);
 // Sleeps until a socket of the layer (the listening one or a connection) has something to
 // do, or ms have passed (at most NET_WAIT_EVENTS_MAX_MS), and processes what it finds.
 // The blocking waits call it between two sys_pump_messages so that they do not spin.

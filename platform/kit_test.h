@@ -13,6 +13,9 @@ void kit_test_clear_input();
 // Pushes a key press and release (DirectInput code) as window events, as the keyboard
 // would: the number entry reads them. Returns false before the kit has started.
 bool kit_test_push_key_press(int code);
+// Runs the hook on the main thread at the end of every sys_pump_messages (nullptr: none):
+// a test acts at a known point of a blocking wait and counts the wait's passes.
+void kit_test_set_pump_hook(void (*hook)());
 
 // The next message boxes answer with this value instead of showing (0 = could not show).
 void kit_test_script_message_box(int answer);

@@ -2,7 +2,7 @@
 // game's bytes carried both ways in frames (net_frames.h), over non-blocking IPv4 TCP
 // sockets driven on the main thread by every network call and every message pump.
 //
-// A connection's handle stays valid until net_close. Once the peer has closed or reset
+// A connection's handle stays valid until net_close or net_drop. Once the peer has closed or reset
 // the connection, sends report -1 while what was received can still be counted and read.
 // In the error state (an over-long frame announced, or a peer that stopped reading until
 // the send queue was full) the socket is closed and every send, count and read reports -1.
@@ -519,6 +519,16 @@ int net_close(int handle) {
         wait_for(c->fd, POLLOUT, int(deadline - now_ms()));
     }
     if (c->fd >= 0) shutdown(c->fd, SHUT_WR);
+    close_fd(*c);
+    g_net.connections.erase(handle);
+    return 0;
+}
+
+int net_drop(int handle) {
+    // No pass over the sockets either: dropping a handful of strays in a row costs a
+    // handful of closes, and accepts nothing new meanwhile.
+    Connection* c = find(handle);
+    if (!c) return -1;
     close_fd(*c);
     g_net.connections.erase(handle);
     return 0;

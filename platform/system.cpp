@@ -90,6 +90,9 @@ int show_message_box(const char* text, const char* caption, Uint32 flags,
     return pressed < 0 ? 0 : pressed;  // closing the box without a button counts as not shown
 }
 
+// A test's hook, run at the end of every message pump.
+void (*g_pump_hook)() = nullptr;
+
 }  // namespace
 
 int ChangeWindowMode(int windowed) {
@@ -149,6 +152,7 @@ int sys_pump_messages() {
         if (SDL_WaitEventTimeout(&e, SYS_PAUSE_WAIT_MS)) handle_event(e);
         drain_events();
     }
+    if (g_pump_hook) g_pump_hook();
     return g_system.closed ? -1 : 0;
 }
 
@@ -208,6 +212,10 @@ int sys_message_box_ok(const char* text, const char* caption) {
          MSGBOX_OK, "OK"},
     };
     return show_message_box(text, caption, SDL_MESSAGEBOX_WARNING, buttons, 1);
+}
+
+void kit_test_set_pump_hook(void (*hook)()) {
+    g_pump_hook = hook;
 }
 
 void kit_test_script_message_box(int answer) {

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -12,7 +14,9 @@
 
 #include "battle/records.h"
 #include "menu_test_input.h"
+#include "net/client_exchange.h"
 #include "net/greetings.h"
+#include "net/net_hooks.h"
 #include "net/net_scenes.h"
 #include "net_raw_peer.h"
 #include "test_watchdog.h"
@@ -174,7 +178,7 @@ class RawHost {
     std::thread thread_;
     std::atomic<bool> released_{false};
     Bytes greeting_;
-    bool closed_ = false;
+    std::atomic<bool> closed_{false};
 };
 
 // A real client of the test's own: connects when the game listens, greets, and reads the
@@ -570,6 +574,326 @@ TEST_F(NetGreetings, ClientWithoutAHostAsksAgain) {
     EXPECT_EQ(lit(84, 100), 0) << "between the first 0. and the second";
     EXPECT_EQ(lit(119, 135), 0) << "between the second 0. and 1.";
     EXPECT_EQ(lit(160, GFX_SCREEN_W), 0);
+}
+
+// ---- strays that keep coming ----
+
+// A stream of strays on the listening port, one every STRAY_GAP_MS (faster than one a
+// second), each sending `sends` and then closing, resetting or staying connected. It ends
+// when the host stops listening (a connection refused), when told to stop, or when it has
+// run its STRAY_MAX strays: the host did not act while they came.
+constexpr int STRAY_GAP_MS = 300;
+constexpr int STRAY_MAX = 30;
+constexpr int STRAYS_BEFORE_ACTING = 5;  // the real client greets, or X is pressed, then
+
+struct StrayKind {
+    const char* name;
+    Bytes sends;
+    HostEnd end;
+};
+
+// One connect attempt. `refused` tells a host that stopped listening from one that took
+// nothing within ms.
+RawSocket connect_once(int port, int ms, bool& refused) {
+    refused = false;
+    RawSocket s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_in a = net_test::loopback_address(port);
+    int err = connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+    if (err == EINPROGRESS) {
+        pollfd p{s.fd, POLLOUT, 0};
+        socklen_t len = sizeof err;
+        if (poll(&p, 1, ms) != 1) return RawSocket{};
+        getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+    }
+    refused = err == ECONNREFUSED;
+    if (err != 0) return RawSocket{};
+    fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) & ~O_NONBLOCK);
+    return s;
+}
+
+class StrayStream {
+   public:
+    StrayStream(int port, const StrayKind& kind) {
+        thread_ = std::thread([this, port, &kind] {
+            for (int i = 0; i < STRAY_MAX && !stop_; ++i) {
+                if (i > 0) net_test::sleep_ms(STRAY_GAP_MS);
+                bool refused = false;
+                RawSocket s =
+                    i == 0 ? connect_when_listening(port) : connect_once(port, 2000, refused);
+                if (refused) return;  // the host has stopped listening
+                if (s.fd < 0) break;
+                if (!kind.sends.empty()) send_all(s.fd, kind.sends);
+                if (kind.end == HostEnd::reset) reset(s);
+                if (kind.end == HostEnd::close) s.reset();
+                if (s.fd >= 0) held_.push_back(std::move(s));
+                ++count_;
+            }
+            ran_out_ = !stop_;
+        });
+    }
+    ~StrayStream() { finish(); }
+    int count() const { return count_; }
+    // True once every stray has come without the host stopping them.
+    bool ran_out() const { return ran_out_; }
+    void wait_for(int strays) const {
+        while (count_ < strays && !ran_out_) net_test::sleep_ms(5);
+    }
+    // Stops the stream; the strays still connected are then safe to look at.
+    std::vector<RawSocket>& finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return held_;
+    }
+
+   private:
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ran_out_{false};
+    std::atomic<int> count_{0};
+    std::vector<RawSocket> held_;
+};
+
+const StrayKind STRAY_KINDS[] = {
+    {"strays that close", {}, HostEnd::close},
+    {"strays that reset", {}, HostEnd::reset},
+    {"silent strays", {}, HostEnd::hold},
+    {"strays that send half a frame header", Bytes{17, 0}, HostEnd::hold},
+    {"strays that send half a greeting", concat({header_of(17), Bytes(5, 'A')}), HostEnd::hold},
+};
+
+// Under a stream of strays the listening host keeps its wait going: a real client that
+// greets in the middle of the stream is answered, and X ends the wait, each while strays
+// are still coming. Every stray is closed once the host stops listening.
+TEST_F(NetGreetings, HostAnswersAndCancelsWhileStraysKeepComing) {
+    TestWatchdog watchdog(200, "the listen scene under a stream of strays");
+    const Bytes greeting = bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
+    for (const StrayKind& kind : STRAY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        watchdog.expect(kind.name);
+        {
+            // A real client in the middle of the stream.
+            g_net_port = net_test::free_port();
+            const int port = g_net_port;
+            StrayStream strays(port, kind);
+            Bytes answer;
+            RawSocket client;
+            bool answered_amid_strays = false;
+            peer_ = std::thread([&] {
+                strays.wait_for(STRAYS_BEFORE_ACTING);
+                answer = greet_as_client(port, greeting, client);
+                answered_amid_strays = !strays.ran_out();
+                if (answer.empty()) end_the_scenes_wait();
+            });
+            g_scene = SCENE_NET_LISTEN;
+            listen_scene();
+            peer_.join();
+            EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+            EXPECT_TRUE(answered_amid_strays) << "the answer came only once the strays stopped";
+            EXPECT_EQ(g_scene, SCENE_TITLE);
+            EXPECT_EQ(g_net_length, 17);
+            for (RawSocket& s : strays.finish()) {
+                EXPECT_TRUE(closed_by_the_game(s.fd)) << "a stray was left open";
+            }
+            net_drop(g_net_handle);
+        }
+        {
+            // X in the middle of the stream: the wait ends at once, and the next frame,
+            // with X's counter at 1, goes to the title.
+            KitInput input;
+            g_net_port = net_test::free_port();
+            StrayStream strays(g_net_port, kind);
+            peer_ = std::thread([&] {
+                strays.wait_for(STRAYS_BEFORE_ACTING);
+                kit_test_set_key(KEY_X, true);
+            });
+            g_scene = SCENE_NET_LISTEN;
+            input.poll();
+            listen_scene();
+            const bool cancelled_amid_strays = !strays.ran_out();
+            peer_.join();
+            EXPECT_TRUE(cancelled_amid_strays) << "X was answered only once the strays stopped";
+            EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
+            input.poll();
+            listen_scene();
+            EXPECT_EQ(g_scene, SCENE_TITLE);
+            EXPECT_EQ(g_net_handle, -1);
+            for (RawSocket& s : strays.finish()) {
+                EXPECT_TRUE(closed_by_the_game(s.fd)) << "a stray was left open";
+            }
+        }
+        sys_end();
+        ASSERT_TRUE(start_game());
+        kit_test_set_present_pacing(false);
+    }
+}
+
+// ---- session after session ----
+
+int open_fds() {
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.') ++n;
+    }
+    closedir(dir);
+    return n - 1;  // the directory's own descriptor
+}
+
+// One host takes session after session, more of them than the platform holds connections:
+// each new listen closes the session before it (whether its client is still connected or
+// has gone) and forgets what was left of it, and once X has ended the last listen the
+// process holds no more descriptors than before the first.
+TEST_F(NetGreetings, HostTakesSessionAfterSession) {
+    TestWatchdog watchdog(120, "twenty sessions on one host");
+    constexpr int SESSIONS = 20;
+    const Bytes greeting = bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
+    text_draw(0, 0, "a", 0, 0);  // the font is open, as it is once anything was drawn
+    const int fds_before = open_fds();
+    g_net_port = net_test::free_port();
+    const int port = g_net_port;
+    RawSocket last_client;
+    for (int i = 0; i < SESSIONS; ++i) {
+        SCOPED_TRACE("session " + std::to_string(i + 1));
+        watchdog.expect("a session after the sixteenth");
+        // The session before ends half-way through a reply and a state message.
+        g_host_intake.fill = 700;
+        g_client.intake.fill = 9;
+        const bool client_gone = i % 2 == 1;
+        if (client_gone) last_client.reset();
+        Bytes answer;
+        RawSocket client;
+        peer_ = std::thread([&] {
+            answer = greet_as_client(port, greeting, client);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        g_scene = SCENE_NET_LISTEN;
+        listen_scene();
+        peer_.join();
+        ASSERT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+        EXPECT_EQ(g_net_mode, 1);
+        EXPECT_EQ(g_host_intake.fill, 0) << "a reply half taken in the last session";
+        EXPECT_EQ(g_client.intake.fill, 0);
+        if (last_client.fd >= 0) {
+            EXPECT_TRUE(closed_by_the_game(last_client.fd)) << "the last session was kept";
+        }
+        last_client = std::move(client);
+    }
+    KitInput input;
+    input.key(KEY_X);
+    input.poll();
+    g_scene = SCENE_NET_LISTEN;
+    listen_scene();
+    EXPECT_EQ(g_scene, SCENE_TITLE);
+    EXPECT_EQ(g_net_handle, -1);
+    EXPECT_EQ(g_net_mode, 0);
+    EXPECT_TRUE(closed_by_the_game(last_client.fd));
+    last_client.reset();  // the test's own end
+    EXPECT_EQ(open_fds(), fds_before);
+}
+
+// ---- X in the client's waits ----
+
+// The pump hook: X goes down at the first pump of the wait named by the greeting length it
+// starts with; the pumps after it are counted, and after many the window is closed.
+struct WaitWatch {
+    int32_t press_at_length = 0;
+    int pumps_after_press = -1;  // -1: X not pressed yet
+    int32_t handle = -1;         // the connection when X went down
+};
+WaitWatch g_wait_watch;
+constexpr int WAIT_WATCH_GIVE_UP_PUMPS = 300;
+
+void press_x_in_the_wait() {
+    WaitWatch& w = g_wait_watch;
+    if (w.pumps_after_press >= 0) {
+        if (++w.pumps_after_press == WAIT_WATCH_GIVE_UP_PUMPS) end_the_scenes_wait();
+        return;
+    }
+    if (g_net_mode != 1 || g_net_length != w.press_at_length) return;
+    w.handle = g_net_handle;
+    w.pumps_after_press = 0;
+    kit_test_set_key(KEY_X, true);
+}
+
+struct ClientWaitCase {
+    const char* name;
+    Bytes wire;      // what the host sends after the client's greeting
+    int32_t length;  // g_net_length when X goes down: 0 before the answer, 15 after it
+};
+
+// X in either wait of the client ends it at the wait's next look at the keys: the
+// connection is closed, nothing of it is left, and the title follows as after the host's X.
+TEST_F(NetGreetings, ClientLeavesEitherWaitWithX) {
+    TestWatchdog watchdog(60, "X in the client's waits");
+    const Bytes answer = bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER);
+    const ClientWaitCase cases[] = {
+        {"waiting for the host's answer", {}, 0},
+        {"waiting for the start greeting", frame(answer), 15},
+    };
+    for (const ClientWaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchdog.expect(c.name);
+        RawHost host(c.wire, HostEnd::hold);
+        g_net_port = host.port();
+        g_net_length = 0;
+        g_wait_watch = WaitWatch{};
+        g_wait_watch.press_at_length = c.length;
+        kit_test_set_pump_hook(press_x_in_the_wait);
+        type_address("127 0 0 1 ");
+        g_scene = SCENE_NET_CONNECT;
+        g_net_cursor = CONNECT_ENTER_ADDRESS;
+        connect_scene();
+        kit_test_set_pump_hook(nullptr);
+        kit_test_set_key(KEY_X, false);
+        host.release();
+        ASSERT_GE(g_wait_watch.pumps_after_press, 0) << "the wait was not reached";
+        EXPECT_EQ(g_wait_watch.pumps_after_press, 0) << "the wait went on after X";
+        EXPECT_EQ(g_scene, SCENE_TITLE);
+        EXPECT_EQ(g_net_cursor, 1);
+        EXPECT_EQ(g_net_handle, -1);
+        EXPECT_EQ(g_net_mode, 0);
+        EXPECT_EQ(g_net_length, c.length);
+        EXPECT_EQ(kit_test_net_socket(g_wait_watch.handle), -1) << "the connection was kept";
+        EXPECT_EQ(net_get_peer_ip(g_wait_watch.handle, g_peer_ip), -1);
+        EXPECT_TRUE(host.closed_by_the_client());
+        sys_end();
+        ASSERT_TRUE(start_game());
+        kit_test_set_present_pacing(false);
+    }
+}
+
+// A client that connects again while it holds a session: the session before is closed
+// first and forgotten, and the new one is the new host's.
+TEST_F(NetGreetings, ClientConnectingAgainEndsTheSessionItHeld) {
+    TestWatchdog watchdog(60, "a second connection of the client");
+    const Bytes wire = concat({frame(bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER)),
+                               frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING))});
+    RawHost first(wire, HostEnd::hold);
+    g_net_port = first.port();
+    type_address("127 0 0 1 ");
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    connect_scene();
+    ASSERT_EQ(g_scene, SCENE_NET_CLIENT);
+    const int32_t held = g_net_handle;
+    g_client.intake.fill = 9;  // the session ends half-way through a state message
+    RawHost second(wire, HostEnd::hold);
+    g_net_port = second.port();
+    type_address("127 0 0 1 ");
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    connect_scene();
+    EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
+    EXPECT_EQ(g_net_mode, 1);
+    EXPECT_NE(g_net_handle, held);
+    EXPECT_EQ(kit_test_net_socket(held), -1) << "the session before was kept";
+    EXPECT_EQ(g_client.intake.fill, 0) << "a state message half taken in the session before";
+    EXPECT_TRUE(net_test::wait_until([&] { return first.closed_by_the_client(); }));
+    first.release();
+    second.release();
+    EXPECT_EQ(second.greeting(), bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+    net_drop(g_net_handle);
 }
 
 }  // namespace

@@ -29,18 +29,21 @@
 //   pacing on|off                 60 passes a second (the default), or as fast as they run
 //   listen                        opens the listening socket on the port (0: any free one)
 //                                 and writes the port it got to the file "port" in the sync
-//                                 folder, before the listen scene runs
+//                                 folder, before the listen scene runs; later listens take
+//                                 the same port
 //   port_from NAME                the port to connect to, read from NAME in the sync folder
 //   away SECONDS                  the window loses the input focus (an event in SDL's queue)
 //                                 and gets it back SECONDS later; one pass runs meanwhile,
 //                                 held still by the kit as an inactive window is
 //   remember FIELD                keeps the field's value and the time, for the two below
 //   rate FIELD OP PER_SECOND      the field's growth since remember, per second of wall time
+//   repeat N ... end              the lines between run N times (blocks may nest)
 // A VALUE written remembered+N (or remembered-N) is N from the value kept by remember.
 // OP is one of == != < <= > >=; a scene is compared by name or id. FIELD is a number field (scene
 // frame stage net_mode net_handle net_length net_cursor title_phase battle_type start_lives
 // time_limit players.N.x y lives facing airborne vx vy score held_weapon in_play remote invincible
-// weapons.N.x y exists fired owner kind vx vy, ended: 1 once the frame loop has ended),
+// weapons.N.x y exists fired owner kind vx vy, ended: 1 once the frame loop has ended,
+// open_fds: the process's open file descriptors),
 // or a text field compared with == or != (message: the greeting buffer as UTF-8;
 // peer_ip: a.b.c.d).
 // Every command is echoed with "ok" or "FAIL"; the first failure ends the script. The
@@ -48,6 +51,7 @@
 // command line, 3 when the time limit ran out.
 #include <arpa/inet.h>
 #include <SDL.h>
+#include <dirent.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -214,7 +218,25 @@ FieldRef member_of(void* record, const Member (&members)[N], const std::string& 
     return {};
 }
 
+// The process's open descriptors, counted when the field is read.
+int32_t g_open_fds = 0;
+
+int32_t count_open_fds() {
+    int32_t n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.') ++n;
+    }
+    closedir(dir);
+    return n - 1;  // the directory's own descriptor
+}
+
 FieldRef number_field(const std::string& name) {
+    if (name == "open_fds") {
+        g_open_fds = count_open_fds();
+        return {&g_open_fds, Kind::I32};
+    }
     for (const Scalar& s : PEER_SCALARS) {
         if (name == s.name) return {s.at, s.kind};
     }
@@ -519,6 +541,7 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
             return Outcome::FAIL;
         }
         const int port = kit_test_net_listen_port();
+        g_net_port = port;  // every later listen takes the same port
         const std::string path = peer.sync_dir + "/port";
         std::ofstream(path + ".part") << port << "\n";
         // Renamed into place whole: the other peer never reads half a number.
@@ -592,27 +615,77 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
     return Outcome::BAD;
 }
 
-int run_script(Peer& peer, std::istream& script) {
-    std::string line;
-    int number = 0;
-    while (std::getline(script, line)) {
-        ++number;
-        g_script_line = number;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream in(line);
+// A script line without its comment, and its command word.
+struct Line {
+    int number;
+    std::string text;
+    std::string command;
+};
+
+// The line after the "end" that closes the "repeat" block opened before `from`, or
+// lines.size() when it is missing.
+size_t block_end(const std::vector<Line>& lines, size_t from) {
+    int depth = 1;
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].command == "repeat") ++depth;
+        if (lines[i].command == "end" && --depth == 0) return i;
+    }
+    return lines.size();
+}
+
+// Runs lines [from, to): 0 when every command passed, 1 after a failure, 2 for a bad one.
+int run_lines(Peer& peer, const std::vector<Line>& lines, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const Line& line = lines[i];
+        g_script_line = line.number;
+        if (line.command.empty()) continue;
+        std::istringstream in(line.text);
         std::string command;
-        if (!(in >> command)) continue;
+        in >> command;
+        if (command == "repeat") {
+            int times = 0;
+            std::string a;
+            const size_t end = block_end(lines, i + 1);
+            if (!(in >> a) || !lookup(nullptr, 0, a, times) || times < 0 || end == lines.size()) {
+                std::printf("BAD line %d: %s\n", line.number, line.text.c_str());
+                return 2;
+            }
+            for (int round = 1; round <= times; ++round) {
+                std::printf("repeat line %d: round %d of %d\n", line.number, round, times);
+                const int result = run_lines(peer, lines, i + 1, end);
+                if (result != 0) return result;
+            }
+            i = end;
+            continue;
+        }
+        if (command == "end") {
+            std::printf("BAD line %d: an end without its repeat\n", line.number);
+            return 2;
+        }
         std::string detail;
         Outcome o = run_command(peer, in, command, detail);
         const char* word = o == Outcome::OK ? "ok" : o == Outcome::FAIL ? "FAIL" : "BAD";
-        std::printf("%s line %d [pass %d]: %s%s%s\n", word, number, peer.passes, line.c_str(),
-                    detail.empty() ? "" : " -- ", detail.c_str());
+        std::printf("%s line %d [pass %d]: %s%s%s\n", word, line.number, peer.passes,
+                    line.text.c_str(), detail.empty() ? "" : " -- ", detail.c_str());
         std::fflush(stdout);
         if (o == Outcome::FAIL) return 1;
         if (o == Outcome::BAD) return 2;
     }
     return 0;
+}
+
+int run_script(Peer& peer, std::istream& script) {
+    std::vector<Line> lines;
+    std::string text;
+    for (int number = 1; std::getline(script, text); ++number) {
+        size_t hash = text.find('#');
+        if (hash != std::string::npos) text.resize(hash);
+        std::istringstream in(text);
+        std::string command;
+        in >> command;
+        lines.push_back({number, text, command});
+    }
+    return run_lines(peer, lines, 0, lines.size());
 }
 
 int print_free_port() {
