@@ -125,6 +125,7 @@ void give_up_connection() {
 struct GreetingCandidate {
     int32_t handle;  // 0: a free entry
     int64_t since_ms;
+    uint32_t arrival;  // the order in which the candidates came: the lowest is the oldest
     GreetingIntake intake;
 };
 
@@ -133,6 +134,7 @@ constexpr int64_t NET_GREETING_PATIENCE_MS = 3000;
 constexpr int64_t NET_LISTEN_RETRY_MS = 1000;
 
 GreetingCandidate g_candidates[NET_CANDIDATES];
+uint32_t g_candidate_arrivals;
 
 void drop_candidate(GreetingCandidate& c) {
     if (c.handle != 0) net_close(c.handle);
@@ -143,21 +145,37 @@ void drop_every_candidate() {
     for (GreetingCandidate& c : g_candidates) drop_candidate(c);
 }
 
-// Every newly accepted connection takes a free entry, or the oldest one's.
+// A free entry, or the oldest candidate's.
+GreetingCandidate& entry_for_a_newcomer() {
+    GreetingCandidate* entry = &g_candidates[0];
+    for (GreetingCandidate& c : g_candidates) {
+        if (c.handle == 0) return c;
+        if (c.arrival < entry->arrival) entry = &c;
+    }
+    return *entry;
+}
+
+// Connections accepted since the last look are reported newest first, several at once when
+// the scene was slow: the newest NET_CANDIDATES of them are kept, and they take their
+// entries oldest first, so that the candidate dropped for a newcomer is always the one that
+// came first, and a real client among strays that came before it keeps its place.
 void take_new_candidates(int64_t now) {
+    int32_t fresh[NET_CANDIDATES];
+    int count = 0;
     for (int handle = net_accept_new(); handle != -1; handle = net_accept_new()) {
-        GreetingCandidate* entry = &g_candidates[0];
-        for (GreetingCandidate& c : g_candidates) {
-            if (c.handle == 0) {
-                entry = &c;
-                break;
-            }
-            if (c.since_ms < entry->since_ms) entry = &c;
+        if (count < NET_CANDIDATES) {
+            fresh[count++] = handle;
+        } else {
+            net_close(handle);  // older than the ones kept, which would drop it at once
         }
-        drop_candidate(*entry);
-        entry->handle = handle;
-        entry->since_ms = now;
-        greeting_intake_reset(entry->intake);
+    }
+    while (count > 0) {
+        GreetingCandidate& entry = entry_for_a_newcomer();
+        drop_candidate(entry);
+        entry.handle = fresh[--count];
+        entry.since_ms = now;
+        entry.arrival = g_candidate_arrivals++;
+        greeting_intake_reset(entry.intake);
     }
 }
 
