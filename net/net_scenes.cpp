@@ -152,25 +152,37 @@ void drop_every_candidate() {
     for (GreetingCandidate& c : g_candidates) drop_candidate(c);
 }
 
-// Every newly accepted connection takes a free entry, or the oldest one's. One pass takes
-// at most a table's worth: strays that keep coming cannot keep the wait from the window,
-// and those left over are taken by the next pass.
+// Connections are numbered in the order they were accepted, so the lowest handle is the
+// one that came first. A pass reports the newest first, and a bounded pass may leave older
+// ones for the next: whatever the order they are taken in, the table keeps the newest
+// NET_CANDIDATES, and the candidate dropped for a newcomer is the one that came first, so
+// a real client among strays that came before it keeps its place.
+void take_newcomer(int32_t handle, int64_t now) {
+    GreetingCandidate* entry = nullptr;
+    for (GreetingCandidate& c : g_candidates) {
+        if (c.handle == 0) {
+            entry = &c;
+            break;
+        }
+        if (entry == nullptr || c.handle < entry->handle) entry = &c;
+    }
+    if (entry->handle != 0 && entry->handle > handle) {
+        net_drop(handle);  // older than every candidate held: it would be the next to go
+        return;
+    }
+    drop_candidate(*entry);
+    entry->handle = handle;
+    entry->since_ms = now;
+    greeting_intake_reset(entry->intake);
+}
+
+// One pass takes at most a table's worth: strays that keep coming cannot keep the wait
+// from the window, and those left over are taken by the next pass.
 void take_new_candidates(int64_t now) {
     for (int taken = 0; taken < NET_CANDIDATES; ++taken) {
         const int handle = net_accept_new();
         if (handle == -1) return;
-        GreetingCandidate* entry = &g_candidates[0];
-        for (GreetingCandidate& c : g_candidates) {
-            if (c.handle == 0) {
-                entry = &c;
-                break;
-            }
-            if (c.since_ms < entry->since_ms) entry = &c;
-        }
-        drop_candidate(*entry);
-        entry->handle = handle;
-        entry->since_ms = now;
-        greeting_intake_reset(entry->intake);
+        take_newcomer(handle, now);
     }
 }
 

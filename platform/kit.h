@@ -89,6 +89,8 @@ int input_number_prompt(int x, int y, int max, int min, int cancel);
 // ---- network (TCP over IPv4) ---------------------------------------------------
 constexpr int NET_WAIT_EVENTS_MAX_MS = 50;
 int net_listen_start(int port);
+// A connection accepted since the last call, the newest first, or -1. Handles are never
+// reused and grow in the order connections were accepted: the lower of two came first.
 int net_accept_new();
 int net_listen_stop();
 int net_get_peer_ip(int handle, uint8_t* ip4);

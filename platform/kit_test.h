@@ -22,6 +22,9 @@ void kit_test_script_message_box(int answer);
 // Number of message boxes asked for so far, and the text of the last one (CP932).
 int kit_test_message_box_count();
 const char* kit_test_last_message_box_text();
+// Calls of sys_pump_messages so far: how often a wait has looked at the window. Safe to
+// read from any thread.
+int kit_test_pump_count();
 
 // The 640 x 480 back buffer as 0xAARRGGBB pixels, row by row. Returns false without a screen.
 bool kit_test_read_back_buffer(uint32_t* out_pixels);

@@ -3,6 +3,7 @@
 // message boxes (which also work before the kit starts).
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ struct MessageBoxScript {
 
 SystemState g_system;
 MessageBoxScript g_message_box;
+std::atomic<int> g_pump_count{0};  // read by tests from other threads
 
 // Plain ASCII reads the same in CP932 and UTF-8.
 void to_utf8(const char* in, char* out, int out_size) {
@@ -144,6 +146,7 @@ int sys_set_window_resizable(int resizable, int) {
 }
 
 int sys_pump_messages() {
+    g_pump_count.fetch_add(1, std::memory_order_relaxed);
     if (!g_system.started) return -1;
     drain_events();
     // An inactive window holds the game still but keeps answering its messages.
@@ -228,4 +231,8 @@ int kit_test_message_box_count() {
 }
 const char* kit_test_last_message_box_text() {
     return g_message_box.last_text;
+}
+
+int kit_test_pump_count() {
+    return g_pump_count.load(std::memory_order_relaxed);
 }

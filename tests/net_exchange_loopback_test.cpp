@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "battle/step.h"
 #include "battle_fixture.h"
 #include "net/client_exchange.h"
+#include "net/host_reply.h"
 #include "net/net_hooks.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
+#include "private_dir_test_util.h"
 
 namespace {
 
@@ -263,6 +267,77 @@ TEST_F(NetLoopback, ClientKeepsTheLastStateWhenTheHostVanishes) {
     EXPECT_EQ(g_frame, 50);
     EXPECT_EQ(g_client.remote, 0);
     EXPECT_EQ(g_players[0].facing, 1);
+}
+
+// The same, in a working folder of its own, whose Log.txt the test reads.
+class NetLoopbackLog : public NetLoopback {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.enter("net-unmatched"));
+        NetLoopback::SetUp();
+    }
+    void TearDown() override {
+        NetLoopback::TearDown();
+        dir_.leave();
+    }
+    static int unmatched_lines() {
+        std::ifstream in("Log.txt");
+        int count = 0;
+        for (std::string line; std::getline(in, line);) {
+            count += line.find("replies in a row from the client matched no state sent") !=
+                     std::string::npos;
+        }
+        return count;
+    }
+    PrivateWorkDir dir_;
+};
+
+// Replies that match no state sent are told in Log.txt, once a battle, when 30 have come in
+// a row. A battle start begins the count again: the stale replies right after it are not
+// added to those before it.
+TEST_F(NetLoopbackLog, RepliesMatchingNoStateAreOneLineABattle) {
+    const std::string u29(HOST_UNMATCHED_TELL - 1, 'u'), u30(HOST_UNMATCHED_TELL, 'u');
+    const struct {
+        const char* name;
+        std::string replies;  // u: made from no state sent, m: from the last one, s: a battle start
+        int lines;
+    } cases[] = {
+        {"29 in a row", u29, 0},
+        {"30 in a row", u30, 1},
+        {"90 in a row", u30 + u30 + u30, 1},
+        {"29, one that matches, 29", u29 + "m" + u29, 0},
+        {"29, a battle start, 2", u29 + "suu", 0},
+        {"30, a battle start, 30", u30 + "s" + u30, 2},
+    };
+    for (int p = 0; p < PLAYER_COUNT; ++p) place_player(p, 100 + 100 * p, 100);
+    g_players[1].remote = 1;  // all four joined: a battle start claims no other slot
+    std::vector<uint8_t> drained;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        announce_battle_start();
+        exchange_host_state();
+        const int before = unmatched_lines();
+        for (char r : c.replies) {
+            if (r == 's') {
+                announce_battle_start();
+                exchange_host_state();
+                continue;
+            }
+            Player reply = g_players[1];
+            if (r == 'u') reply.x = 9999;
+            ASSERT_EQ(NetWorkSend(client, &reply, sizeof reply), 0);
+            ASSERT_EQ(NetWorkSend(client, g_weapons, sizeof g_weapons), 0);
+            ASSERT_GE(wait_counted(host, NET_REPLY_BYTES), NET_REPLY_BYTES);
+            exchange_host_state();
+            // The client takes what the host sent, so that the host never leaves a state out.
+            const int sent = GetNetWorkDataLength(client);
+            if (sent > 0) {
+                drained.resize(size_t(sent));
+                ASSERT_EQ(NetWorkRecv(client, drained.data(), sent), 0);
+            }
+        }
+        EXPECT_EQ(unmatched_lines() - before, c.lines);
+    }
 }
 
 }  // namespace

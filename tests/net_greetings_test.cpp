@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,51 +135,48 @@ Bytes long_greeting(size_t n, bool zero) {
 }
 
 // A host of the test's own for the connect scene: it accepts one connection, reads the
-// client's greeting and only then sends `after_greeting` (frames as the wire carries them),
-// then ends the connection as told or holds it open until released. A peer that misses
-// its step closes the window, which ends the scene's wait.
+// client's greeting, runs `before_sending` (if any) and only then sends `after_greeting`
+// (frames as the wire carries them), then ends the connection as told or holds it open
+// until it goes. A peer that misses its step closes the window, which ends the scene's wait.
 enum class HostEnd { hold, close, reset };
 
 class RawHost {
    public:
-    RawHost(Bytes after_greeting, HostEnd end) {
+    RawHost(Bytes after_greeting, HostEnd end, std::function<void()> before_sending = {}) {
         listener_ = net_test::raw_listen(1, port_);
-        thread_ = std::thread([this, bytes = std::move(after_greeting), end] {
-            pollfd p{listener_.fd, POLLIN, 0};
-            if (poll(&p, 1, RAW_PEER_PATIENCE_MS) != 1) return end_the_scenes_wait();
-            RawSocket s(accept(listener_.fd, nullptr, nullptr));
-            greeting_ = recv_frame(s.fd);
-            if (greeting_.empty() || !send_all(s.fd, bytes)) return end_the_scenes_wait();
-            if (end == HostEnd::reset) reset(s);
-            if (end != HostEnd::hold) return;
-            // Held open until the test has looked at the client's side, or closed by it.
-            const int64_t until = net_test::now_ms() + 4 * RAW_PEER_PATIENCE_MS;
-            while (net_test::now_ms() < until) {
-                if (closed_by_the_game(s.fd, 20)) {
-                    closed_ = true;
-                    return;
-                }
-                if (released_) return;
-            }
-        });
+        thread_ = std::thread(
+            [this, bytes = std::move(after_greeting), end, before = std::move(before_sending)] {
+                pollfd p{listener_.fd, POLLIN, 0};
+                if (poll(&p, 1, RAW_PEER_PATIENCE_MS) != 1) return end_the_scenes_wait();
+                connection_ = RawSocket(accept(listener_.fd, nullptr, nullptr));
+                greeting_ = recv_frame(connection_.fd);
+                if (greeting_.empty()) return end_the_scenes_wait();
+                if (before) before();
+                if (!send_all(connection_.fd, bytes)) return end_the_scenes_wait();
+                if (end == HostEnd::reset) reset(connection_);
+                if (end == HostEnd::close) connection_.reset();
+            });
     }
     ~RawHost() { release(); }
     int port() const { return port_; }
-    // Waits for the host's end; what it saw is then safe to read.
+    // Waits for the host's part to end; what it saw is then safe to read.
     void release() {
-        released_ = true;
         if (thread_.joinable()) thread_.join();
     }
     const Bytes& greeting() const { return greeting_; }
-    bool closed_by_the_client() const { return closed_; }
+    // Whether the client has closed (or reset) the connection it held open, waiting a bounded
+    // while for the close to arrive.
+    bool closed_by_the_client() {
+        release();
+        return connection_.fd >= 0 && closed_by_the_game(connection_.fd);
+    }
 
    private:
     RawSocket listener_;
     int port_ = 0;
     std::thread thread_;
-    std::atomic<bool> released_{false};
+    RawSocket connection_;
     Bytes greeting_;
-    std::atomic<bool> closed_{false};
 };
 
 // A real client of the test's own: connects when the game listens, greets, and reads the
@@ -326,7 +324,7 @@ TEST_F(NetGreetings, HostListensOnPastStrayPeersForARealClient) {
                 if (h.end == HostEnd::close) s.reset();
                 strays.push_back(std::move(s));
             }
-            net_test::sleep_ms(100);  // the host has taken them in before the client comes
+            net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);  // before the client
             answer = greet_as_client(port, greeting, client);
             if (answer.empty()) end_the_scenes_wait();
         });
@@ -894,6 +892,224 @@ TEST_F(NetGreetings, ClientConnectingAgainEndsTheSessionItHeld) {
     second.release();
     EXPECT_EQ(second.greeting(), bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
     net_drop(g_net_handle);
+}
+
+// ---- the listening host's candidates ----
+
+// The layer's listening socket opened before the scene runs (the scene finds it open), so
+// that connections made now wait for the scene's first look.
+int listen_before_the_scene() {
+    g_net_mode = 0;
+    g_net_port = net_test::free_port();
+    EXPECT_EQ(net_listen_start(g_net_port), 0);
+    return g_net_port;
+}
+
+// After a session has been made: the real client's bytes come through on it, and the kit
+// starts again for the next case.
+void expect_the_session_of(RawSocket& client) {
+    ASSERT_GE(client.fd, 0);
+    ASSERT_TRUE(send_all(client.fd, frame(Bytes{9, 8, 7})));
+    EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+    net_close(g_net_handle);
+    sys_end();
+    ASSERT_TRUE(start_game());
+    kit_test_set_present_pacing(false);
+}
+
+// Four connections are held while they greet, and a fifth drops the one that came first: a
+// real client that came after three strays and has sent half its greeting keeps its place
+// when a fifth stray comes, however the scene's looks fell, and its session is made.
+TEST_F(NetGreetings, HostKeepsAHalfGreetedClientWhenAFifthStrayComes) {
+    TestWatchdog watchdog(60, "the client kept past a fifth stray");
+    const Bytes greeting_frame = frame(bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+    const Bytes first_half(greeting_frame.begin(), greeting_frame.begin() + 9);
+    const Bytes second_half(greeting_frame.begin() + 9, greeting_frame.end());
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "the strays and the client taken in by one look"
+                              : "each taken in before the next comes");
+        const int port = listen_before_the_scene();
+        RawSocket strays[4];
+        RawSocket client;
+        auto come = [&](RawSocket& s) {
+            s = net_test::raw_connect(port);
+            if (!together) net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);
+        };
+        auto client_comes = [&] {
+            come(strays[0]);
+            come(strays[1]);
+            come(strays[2]);
+            come(client);
+            send_all(client.fd, first_half);
+        };
+        if (together) client_comes();
+        bool oldest_dropped = false;
+        Bytes answer;
+        peer_ = std::thread([&] {
+            if (!together) client_comes();
+            net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);
+            strays[3] = net_test::raw_connect(port);  // the fifth connection
+            oldest_dropped = closed_by_the_game(strays[0].fd);
+            if (!send_all(client.fd, second_half)) return end_the_scenes_wait();
+            answer = recv_frame(client.fd);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        g_scene = SCENE_NET_LISTEN;
+        listen_scene();
+        peer_.join();
+        EXPECT_TRUE(oldest_dropped) << "the fifth connection did not drop the first";
+        EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+        EXPECT_EQ(g_scene, SCENE_TITLE);
+        EXPECT_EQ(g_net_length, 17);
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_TRUE(closed_by_the_game(strays[i].fd)) << "stray " << i << " was left open";
+        }
+        expect_the_session_of(client);
+    }
+}
+
+// A lone peer that connects and says nothing is closed once it has waited 3 s, while the
+// host listens on; a real client after it gets its session.
+TEST_F(NetGreetings, HostClosesALoneSilentPeerAfterThreeSeconds) {
+    TestWatchdog watchdog(60, "the silent peer closed after its patience");
+    const int port = listen_before_the_scene();
+    RawSocket silent;
+    int64_t connected_at = 0;
+    int64_t closed_after = -1;
+    Bytes answer;
+    RawSocket client;
+    peer_ = std::thread([&] {
+        connected_at = net_test::now_ms();
+        silent = net_test::raw_connect(port);
+        if (closed_by_the_game(silent.fd, 15000)) closed_after = net_test::now_ms() - connected_at;
+        answer = greet_as_client(port, bytes_of(NET_CLIENT_GREETING, 17), client);
+        if (answer.empty()) end_the_scenes_wait();
+    });
+    g_scene = SCENE_NET_LISTEN;
+    listen_scene();
+    peer_.join();
+    EXPECT_GE(closed_after, 3000) << "closed before its 3 s, or not at all (-1)";
+    EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+    EXPECT_EQ(g_scene, SCENE_TITLE);
+    expect_the_session_of(client);
+}
+
+// A whole greeting from a connection that has already been closed or reset when the host
+// reads it does not end the wait: there is nobody to answer. The real client that comes
+// next gets the session.
+TEST_F(NetGreetings, HostTakesNoGreetingFromAConnectionAlreadyEnded) {
+    TestWatchdog watchdog(60, "a greeting from an ended connection passed over");
+    const Bytes greeting = bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING);
+    for (const HostEnd end : {HostEnd::close, HostEnd::reset}) {
+        SCOPED_TRACE(end == HostEnd::close ? "closed" : "reset");
+        const int port = listen_before_the_scene();
+        RawSocket stray = net_test::raw_connect(port);
+        ASSERT_TRUE(send_all(stray.fd, frame(greeting)));
+        const int from = net_test::local_port_of(stray.fd);
+        if (end == HostEnd::reset) {
+            reset(stray);
+        } else {
+            stray.reset();
+        }
+        ASSERT_TRUE(net_test::wait_until_the_end_arrived(port, from));
+        Bytes answer;
+        RawSocket client;
+        peer_ = std::thread([&] {
+            net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);  // the stray first
+            answer = greet_as_client(port, greeting, client);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        g_scene = SCENE_NET_LISTEN;
+        listen_scene();
+        peer_.join();
+        EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+        EXPECT_EQ(g_scene, SCENE_TITLE);
+        expect_the_session_of(client);
+    }
+}
+
+// ---- what the waits cost ----
+
+// How often the main thread's wait looked at the window over a quiet while, read by
+// another thread.
+struct QuietWhile {
+    int pumps = -1;
+    int64_t ms = 0;
+};
+
+QuietWhile measure_quiet_while(int ms) {
+    const int pumps = kit_test_pump_count();
+    const int64_t start = net_test::now_ms();
+    net_test::sleep_ms(ms);
+    return {kit_test_pump_count() - pumps, net_test::now_ms() - start};
+}
+
+enum class Wait { for_a_client, for_a_greeting, for_the_hosts_answer };
+
+// Each blocking wait, left alone for half a second, sleeps between its looks at the window
+// and the sockets (about one look in 10 ms): it looks a bounded number of times. (A wait
+// that spins looks thousands of times; a loaded machine only makes a wait look less often.)
+TEST_F(NetGreetings, WaitsLeftAloneSleep) {
+    TestWatchdog watchdog(60, "the waits left alone");
+    constexpr int QUIET_MS = 500;
+    constexpr int MS_PER_LOOK_MIN = 2;
+    KitInput input;
+    const struct {
+        const char* name;
+        Wait wait;
+    } cases[] = {
+        {"the host's wait for a client", Wait::for_a_client},
+        {"the host's wait for a connection's greeting", Wait::for_a_greeting},
+        {"the client's wait for the host's answer", Wait::for_the_hosts_answer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchdog.expect(c.name);
+        QuietWhile quiet;
+        if (c.wait == Wait::for_the_hosts_answer) {
+            RawHost host(concat({frame(bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER)),
+                                 frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING))}),
+                         HostEnd::hold, [&] { quiet = measure_quiet_while(QUIET_MS); });
+            g_net_port = host.port();
+            type_address("127 0 0 1 ");
+            g_scene = SCENE_NET_CONNECT;
+            g_net_cursor = CONNECT_ENTER_ADDRESS;
+            connect_scene();
+            EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
+            host.release();
+            net_close(g_net_handle);
+            g_net_mode = 0;
+        } else {
+            const int port = listen_before_the_scene();
+            RawSocket silent;
+            std::atomic<bool> waiting{false};
+            peer_ = std::thread([&] {
+                const int64_t until = net_test::now_ms() + RAW_PEER_PATIENCE_MS;
+                while (!waiting && net_test::now_ms() < until) net_test::sleep_ms(1);
+                if (c.wait == Wait::for_a_greeting) {
+                    silent = net_test::raw_connect(port);
+                    net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);
+                }
+                quiet = measure_quiet_while(QUIET_MS);
+                kit_test_set_key(KEY_X, true);  // ends the wait
+            });
+            g_scene = SCENE_NET_LISTEN;
+            input.poll();
+            waiting = true;
+            listen_scene();
+            peer_.join();
+            EXPECT_EQ(g_scene, SCENE_NET_LISTEN);
+            input.key(KEY_X);
+            input.poll();  // the next frame cancels
+            listen_scene();
+            EXPECT_EQ(g_scene, SCENE_TITLE);
+            input.release_all();
+        }
+        ASSERT_GE(quiet.pumps, 0);
+        EXPECT_LE(quiet.pumps, quiet.ms / MS_PER_LOOK_MIN)
+            << "the wait looked at the window " << quiet.pumps << " times in " << quiet.ms << " ms";
+        RecordProperty(std::string("looks_") + std::to_string(int(c.wait)), quiet.pumps);
+    }
 }
 
 }  // namespace

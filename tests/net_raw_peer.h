@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +223,67 @@ inline std::vector<uint8_t> pattern(size_t n, uint8_t first = 0) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = uint8_t(first + i * 7);
     return v;
+}
+
+// What this machine's system holds for a TCP socket on IPv4 (its row of /proc/net/tcp): the
+// one whose local port is `local_port` and whose peer's port is `peer_port` (0: the listening
+// socket). Tests read it to wait for what has reached the other end's system, such as a
+// connection accepted or a close arrived, without touching the layer's sockets.
+struct TcpRow {
+    int state = -1;  // the system's TCP state: 1 established, 8 closed by the peer, 10 listening
+    long queue = 0;  // a listening socket: connections not yet accepted
+};
+
+inline bool tcp_row(int local_port, int peer_port, TcpRow& row) {
+    FILE* f = std::fopen("/proc/net/tcp", "r");
+    if (!f) return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) {
+        unsigned local = 0, peer = 0, state = 0;
+        unsigned long sent = 0, received = 0;
+        if (std::sscanf(line, " %*d: %*x:%x %*x:%x %x %lx:%lx", &local, &peer, &state, &sent,
+                        &received) != 5)
+            continue;
+        if (int(local) != local_port || int(peer) != peer_port) continue;
+        row.state = int(state);
+        row.queue = long(received);
+        found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
+// Waits until the listening socket on `port` has no connection left to accept, that is the
+// layer has taken every connection made so far; false after ms.
+inline bool wait_until_accepted(int port, int ms = WAIT_MS) {
+    const int64_t end = now_ms() + ms;
+    for (;;) {
+        TcpRow row;
+        if (tcp_row(port, 0, row) && row.state == 10 && row.queue == 0) return true;
+        if (now_ms() > end) return false;
+        sleep_ms(1);
+    }
+}
+
+// The local port of a socket.
+inline int local_port_of(int fd) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// Waits until the far end's system on `port` has seen the close or reset of the connection
+// made from local port `from_port`; false after ms.
+inline bool wait_until_the_end_arrived(int port, int from_port, int ms = WAIT_MS) {
+    const int64_t end = now_ms() + ms;
+    for (;;) {
+        TcpRow row;
+        if (!tcp_row(port, from_port, row) || row.state != 1) return true;
+        if (now_ms() > end) return false;
+        sleep_ms(1);
+    }
 }
 
 }  // namespace net_test

@@ -9,8 +9,10 @@
 
 #include "battle_fixture.h"
 #include "net/exchange_intake.h"
+#include "net/host_reply.h"
 #include "net/net_hooks.h"
 #include "net_raw_peer.h"
+#include "net_test_bytes.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 
@@ -170,6 +172,34 @@ TEST_F(NetSlowLink, HostKeepsASlowClientAndItCatchesUp) {
         << "after " << steps << " steps at full speed; " << reader.received << " bytes read";
     RecordProperty("most_backlog", most_backlog);
     RecordProperty("catch_up_steps", steps);
+}
+
+// A client that has fallen behind replies from the last state it read. The states the host
+// left out meanwhile never reached it, so they must not push that state's record out of
+// the host's memory: however long the host has been leaving states out, the reply is
+// matched and the client's Right counts.
+TEST_F(NetSlowLink, ClientBehindTheBoundKeepsItsInput) {
+    exchange_host_state();  // nothing waits yet: this state goes out
+    const Player read_by_the_client = g_players[1];
+    int left_out = 0;  // steps whose state did not go out: the backlog stood still
+    for (int step = 0; step < 2 * HOST_SENT_HISTORY; ++step) {
+        ++g_players[1].x;  // every step's record differs from the others
+        ++g_frame;
+        const int before = net_send_backlog(host);
+        exchange_host_state();
+        if (net_send_backlog(host) == before) ++left_out;
+    }
+    ASSERT_GT(left_out, HOST_SENT_HISTORY) << "the client never fell behind the bound";
+
+    Player reply = read_by_the_client;
+    reply.vx += 0.14;  // Right held
+    reply.facing = 1;
+    ASSERT_TRUE(raw_write(peer.fd, frame(pack_reply(reply, g_weapons))));
+    ASSERT_TRUE(wait_until([&] { return GetNetWorkDataLength(host) >= NET_REPLY_BYTES; }));
+    const double vx_before = g_players[1].vx;
+    exchange_host_state();
+    EXPECT_NEAR(g_players[1].vx, vx_before + 0.14, 1e-12) << "the client's input was lost";
+    EXPECT_EQ(g_players[1].facing, 1);
 }
 
 }  // namespace
