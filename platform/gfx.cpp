@@ -554,6 +554,13 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         int flip = SDL_FLIP_NONE;
         if (x2 < x1) flip |= SDL_FLIP_HORIZONTAL;
         if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
+        // SDL copies an unflipped box as an ordinary copy, blended as such.
+        int drawn = 0;
+        const int64_t key = int64_t(handle - 1) * 4 + (trans != 0);
+        if (draw_scaled_copy(renderer, cell_pixels(entry), key, trans == 0, dst, flip,
+                             copy_mode(255, 255, 255, false), &drawn)) {
+            return drawn;
+        }
         plat_apply_draw_state(tex, 255, 255, 255);
         return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, 0.0, nullptr,
                                 SDL_RendererFlip(flip)) == 0

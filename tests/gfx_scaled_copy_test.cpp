@@ -1,7 +1,7 @@
-// Unturned pictures drawn scaled or flipped are copied by the platform itself on the
-// software renderer, only where they show; these pictures must match SDL's own scaled
-// copies pixel for pixel, at every scale, blend, tint and flip, inside the screen and
-// cut by each of its edges.
+// Unturned pictures drawn scaled or flipped (and pictures mapped onto boxes) are copied by
+// the platform itself on the software renderer, only where they show; these pictures must match
+// SDL's own scaled copies pixel for pixel, at every scale, blend, tint and flip, inside the screen
+// and cut by each of its edges.
 #include <cstdint>
 #include <random>
 
@@ -63,7 +63,7 @@ TEST_F(GfxScaledCopy, ScaledAndFlippedPicturesMatchSdlAtEveryEdge) {
     }
 }
 
-TEST_F(GfxScaledCopy, PivotedAndRandomCopiesMatchSdl) {
+TEST_F(GfxScaledCopy, PivotedBoxedAndRandomCopiesMatchSdl) {
     std::mt19937 rng(77);
     const int images[] = {random_image(rng, 7, 7, true, "glow.png"),
                           random_image(rng, 24, 12, true, "tag.png"),
@@ -81,7 +81,13 @@ TEST_F(GfxScaledCopy, PivotedAndRandomCopiesMatchSdl) {
                 const int x = int(r() % 900) - 130;
                 const int y = int(r() % 740) - 130;
                 const double angle = r() % 2 == 0 ? 0.0 : 3.1415926;
-                if (r() % 3 == 0) {
+                if (r() % 5 == 0) {
+                    // A box, upright or mirrored either way.
+                    const int w = int(r() % 700) - 350;
+                    const int h = int(r() % 500) - 250;
+                    gfx_draw_quad_image(x, y, x + w, y, x + w, y + h, x, y + h, image,
+                                        int(r() % 4 != 0));
+                } else if (r() % 3 == 0) {
                     gfx_draw_image_rotated_pivot(x, y, int(r() % 9), int(r() % 9), scale, angle,
                                                  image, int(r() % 4 != 0), int(r() % 2));
                 } else {
