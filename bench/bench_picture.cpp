@@ -1,8 +1,11 @@
 // The battle picture of a busy battle drawn headless on the software renderer: four
 // players with icons, score bars and held-weapon bubbles, 20 weapons lying, carried and
 // flying, 5 explosions at twelve times, 20 enemies, 5 items, stage 2's 150 petals and the
-// remaining time. Uses the generated pictures of the run directory when they are there,
+// remaining time; the same with a hostile host's twenty largest glows and twenty
+// explosions; and one copy covering the whole screen, as it is and scaled with each
+// blend. Uses the generated pictures of the run directory when they are there,
 // otherwise stand-in images of the same sizes.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "battle/records.h"
+#include "platform/internal.h"
 #include "platform/kit.h"
 #include "shell/assets.h"
 #include "shell/scenes.h"
@@ -267,5 +271,79 @@ void BM_DrawBattleHugePetals(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawBattleHugePetals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A hostile host's glows and explosions: the busy battle with every enemy one step before
+// its entry (its glow turned by half a turn at 58 times, about 400 pixels across) and every
+// weapon slot just exploded (twelve times). Arg 0: at the busy battle's places, some
+// crossing the screen's edges; arg 1: all in the middle of the screen.
+void BM_DrawBattleHugeGlows(benchmark::State& state) {
+    if (!screen_ready()) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    state.SetLabel(load_pictures());
+    busy_battle();
+    for (int i = 0; i < ENEMY_COUNT; ++i) {
+        Enemy& e = g_enemies[i];
+        e.spawn_frame = g_frame + 1;
+        if (state.range(0) != 0) {
+            e.x = 300 + 2 * i;
+            e.y = 220 + 2 * i;
+        }
+    }
+    for (int i = 0; i < WEAPON_SLOT_COUNT; ++i) {
+        Weapon& w = g_weapons[i];
+        w.boom_frame = g_frame;
+        if (state.range(0) != 0) {
+            w.x = 310 + i;
+            w.y = 230 + i;
+        }
+    }
+    for (auto _ : state) {
+        gfx_clear_screen();
+        draw_battle();
+    }
+}
+BENCHMARK(BM_DrawBattleHugeGlows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One copy covering the whole screen: arg 0 an opaque 640 x 480 picture as it is; the
+// others a 160 x 120 picture at four times: 1 opaque, 2 opaque and tinted, 3 soft-edged
+// through its alpha, 4 the same at alpha 200, 5 additive at 150, 6 turned by half a turn.
+void BM_DrawFullScreenCopy(benchmark::State& state) {
+    if (!screen_ready()) {
+        state.SkipWithError("no screen");
+        return;
+    }
+    static int opaque_full = -1;
+    static int opaque_small = -1;
+    static int soft_small = -1;
+    if (opaque_full <= 0) {
+        char dir_template[] = "/tmp/gf_bench_copy_XXXXXX";
+        const char* dir = mkdtemp(dir_template);
+        if (dir != nullptr) {
+            opaque_full = stand_in_image(dir, "full", 640, 480, true);
+            opaque_small = stand_in_image(dir, "small", 160, 120, true);
+            soft_small = stand_in_image(dir, "soft", 160, 120, false);
+            rmdir(dir);
+        }
+    }
+    if (opaque_full <= 0 || opaque_small <= 0 || soft_small <= 0) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    const int kind = int(state.range(0));
+    const int image = kind == 0 ? opaque_full : (kind <= 2 ? opaque_small : soft_small);
+    const double scale = kind == 0 ? 1.0 : (kind == 6 ? -4.0 : 4.0);
+    gfx_set_blend_mode(kind == 4 ? GFX_BLEND_ALPHA : (kind == 5 ? GFX_BLEND_ADD : GFX_BLEND_NONE),
+                       kind == 4 ? 200 : 150);
+    if (kind == 2) gfx_set_tint(200, 150, 100);
+    for (auto _ : state) {
+        gfx_draw_image_rotated(320, 240, scale, 0.0, image, 1, 0);
+        SDL_RenderFlush(plat_renderer());
+    }
+    gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+    gfx_set_tint(255, 255, 255);
+}
+BENCHMARK(BM_DrawFullScreenCopy)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace

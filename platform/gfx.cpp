@@ -5,9 +5,10 @@
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
 // made on the first draw without transparency. On the software renderer, additive
-// turned quads and tinted large opaque pictures take exact shortcuts of our own
-// (quad_raster.cpp, tinted_copy.cpp). A picture drawn more than four times its size
-// is drawn from a smooth copy of it (smooth_copy.cpp).
+// turned quads, tinted large opaque pictures and unturned scaled or flipped copies take
+// exact shortcuts of our own (quad_raster.cpp, tinted_copy.cpp, scaled_copy.cpp). A
+// picture drawn more than four times its size is drawn from a smooth copy of it
+// (smooth_copy.cpp).
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "platform/quad_raster.h"
+#include "platform/scaled_copy.h"
 #include "platform/smooth_copy.h"
 #include "platform/soft_shortcut.h"
 #include "platform/tinted_copy.h"
@@ -50,6 +52,9 @@ struct ImageEntry {
     // The smooth copies, made on the first draw many times the cell's size.
     mutable SDL_Texture* smooth_keyed = nullptr;
     mutable SDL_Texture* smooth_opaque = nullptr;
+    // Their pixels, for our own scaled copy.
+    mutable std::vector<uint32_t> smooth_keyed_argb;
+    mutable std::vector<uint32_t> smooth_opaque_argb;
 };
 
 std::vector<Sheet> g_sheets;
@@ -184,6 +189,8 @@ void release_entry_textures(ImageEntry& entry) {
         if (*tex != nullptr) SDL_DestroyTexture(*tex);
         *tex = nullptr;
     }
+    entry.smooth_keyed_argb = {};
+    entry.smooth_opaque_argb = {};
 }
 
 // The entry's cell as the software shortcuts read it, from its sheet's keyed pixels.
@@ -198,9 +205,35 @@ SDL_Texture* smooth_texture_for(const ImageEntry& entry, int trans) {
     SDL_Texture*& tex = trans != 0 ? entry.smooth_keyed : entry.smooth_opaque;
     if (tex != nullptr) return tex;
     const int factor = smooth_copy_factor(entry.src.w, entry.src.h);
-    const std::vector<uint32_t> pixels = smooth_copy_pixels(cell_pixels(entry), factor, trans == 0);
+    std::vector<uint32_t>& pixels = trans != 0 ? entry.smooth_keyed_argb : entry.smooth_opaque_argb;
+    pixels = smooth_copy_pixels(cell_pixels(entry), factor, trans == 0);
     tex = make_texture(plat_renderer(), pixels.data(), entry.src.w * factor, entry.src.h * factor);
     return tex;
+}
+
+// The smooth copy's pixels, once smooth_texture_for has made it.
+CellPixels smooth_pixels(const ImageEntry& entry, int trans) {
+    const int factor = smooth_copy_factor(entry.src.w, entry.src.h);
+    const std::vector<uint32_t>& pixels =
+        trans != 0 ? entry.smooth_keyed_argb : entry.smooth_opaque_argb;
+    return CellPixels{pixels.data(), entry.src.w * factor, entry.src.w * factor,
+                      entry.src.h * factor};
+}
+
+// The blend mode and modulation a copy of a texture takes under the current drawing state;
+// `opaque` when the texture is opaque everywhere.
+ScaledCopyMode copy_mode(int r, int g, int b, bool opaque) {
+    const PlatDrawState& s = g_draw_state;
+    ScaledCopyMode mode{SDL_BLENDMODE_BLEND, 255, plat_scale_channel(r, s.tint_r),
+                        plat_scale_channel(g, s.tint_g), plat_scale_channel(b, s.tint_b)};
+    if (s.mode == GFX_BLEND_ALPHA) mode.alpha = s.param;
+    // Blending an opaque picture at full strength is a copy, and SDL copies far faster.
+    if (opaque && s.mode != GFX_BLEND_ADD && mode.alpha == 255) mode.blend = SDL_BLENDMODE_NONE;
+    if (s.mode == GFX_BLEND_ADD) {
+        mode.blend = SDL_BLENDMODE_ADD;
+        mode.alpha = s.param;
+    }
+    return mode;
 }
 
 int round_edge(double v) {
@@ -366,10 +399,20 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     if (tex == nullptr) return -1;
     const SDL_Rect* src = smooth ? nullptr : &entry.src;
     SDL_Renderer* renderer = plat_renderer();
+    const Sheet& sheet = g_sheets[size_t(entry.sheet)];
+    const bool opaque = smooth ? trans == 0 || sheet.keyed == sheet.opaque : tex == sheet.opaque;
+    const bool scaled = smooth || dst.w != entry.src.w || dst.h != entry.src.h;
+    if (degrees == 0.0 && (scaled || !plain)) {
+        // SDL blends every flipped copy, opaque or not.
+        const CellPixels cell = smooth ? smooth_pixels(entry, trans) : cell_pixels(entry);
+        const int64_t key = int64_t(&entry - g_images.data()) * 4 + (smooth ? 2 : 0) + (trans != 0);
+        int drawn = 0;
+        if (draw_scaled_copy(renderer, cell, key, !smooth && trans == 0, dst, flip,
+                             copy_mode(255, 255, 255, plain && opaque), &drawn)) {
+            return drawn;
+        }
+    }
     if (plain) {
-        const Sheet& sheet = g_sheets[size_t(entry.sheet)];
-        const bool opaque =
-            smooth ? trans == 0 || sheet.keyed == sheet.opaque : tex == sheet.opaque;
         if (!smooth && opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
             const int handle = int(&entry - g_images.data()) + 1;
             SDL_Texture* tinted = tinted_copy(renderer, handle, cell_pixels(entry));
@@ -395,21 +438,10 @@ const PlatDrawState& plat_draw_state() {
 }
 
 void plat_apply_draw_state(SDL_Texture* texture, int r, int g, int b, bool opaque) {
-    const PlatDrawState& s = g_draw_state;
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    int alpha = 255;
-    if (s.mode == GFX_BLEND_ALPHA) alpha = s.param;
-    // Blending an opaque picture at full strength is a copy, and SDL copies far faster.
-    if (opaque && s.mode != GFX_BLEND_ADD && alpha == 255) blend = SDL_BLENDMODE_NONE;
-    if (s.mode == GFX_BLEND_ADD) {
-        blend = SDL_BLENDMODE_ADD;
-        alpha = s.param;
-    }
-    SDL_SetTextureBlendMode(texture, blend);
-    SDL_SetTextureAlphaMod(texture, Uint8(alpha));
-    SDL_SetTextureColorMod(texture, Uint8(plat_scale_channel(r, s.tint_r)),
-                           Uint8(plat_scale_channel(g, s.tint_g)),
-                           Uint8(plat_scale_channel(b, s.tint_b)));
+    const ScaledCopyMode mode = copy_mode(r, g, b, opaque);
+    SDL_SetTextureBlendMode(texture, SDL_BlendMode(mode.blend));
+    SDL_SetTextureAlphaMod(texture, Uint8(mode.alpha));
+    SDL_SetTextureColorMod(texture, Uint8(mode.r), Uint8(mode.g), Uint8(mode.b));
 }
 
 void gfx_shutdown() {
@@ -422,6 +454,7 @@ void gfx_shutdown() {
     }
     g_draw_state = PlatDrawState{GFX_BLEND_NONE, 255, 255, 255, 255};
     quad_raster_shutdown();
+    scaled_copy_shutdown();
     tinted_copy_shutdown();
     forget_renderer_kind();
 }
@@ -521,6 +554,13 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         int flip = SDL_FLIP_NONE;
         if (x2 < x1) flip |= SDL_FLIP_HORIZONTAL;
         if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
+        // SDL copies an unflipped box as an ordinary copy, blended as such.
+        int drawn = 0;
+        const int64_t key = int64_t(handle - 1) * 4 + (trans != 0);
+        if (draw_scaled_copy(renderer, cell_pixels(entry), key, trans == 0, dst, flip,
+                             copy_mode(255, 255, 255, false), &drawn)) {
+            return drawn;
+        }
         plat_apply_draw_state(tex, 255, 255, 255);
         return SDL_RenderCopyEx(renderer, tex, &entry.src, &dst, 0.0, nullptr,
                                 SDL_RendererFlip(flip)) == 0

@@ -43,9 +43,9 @@ void show_window_surface_directly() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-SDL_Renderer* create_software(SDL_Window* window) {
+SDL_Renderer* create_software(SDL_Window* window, RendererMaker make) {
     show_window_surface_directly();
-    return SDL_CreateRenderer(window, -1, RENDERER_SOFTWARE);
+    return make(window, -1, RENDERER_SOFTWARE);
 }
 
 }  // namespace
@@ -97,14 +97,15 @@ RendererChoice choose_renderer(const RendererFacts& facts) {
 }
 
 SDL_Renderer* create_chosen_renderer(SDL_Window** window, SDL_Window* (*reopen_window)(),
-                                     RendererChoice& choice) {
+                                     RendererChoice& choice, RendererMaker make) {
+    if (make == nullptr) make = SDL_CreateRenderer;
     RendererFacts facts;
     facts.asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     SDL_Renderer* renderer = nullptr;
     SDL_RendererInfo info{};
     char gl[128] = {};
     if (!renderer_asked_is_software(facts.asked)) {
-        renderer = SDL_CreateRenderer(*window, -1, RENDERER_ACCELERATED);
+        renderer = make(*window, -1, RENDERER_ACCELERATED);
         if (renderer) {
             SDL_GetRendererInfo(renderer, &info);
             read_gl_renderer(gl, sizeof gl);
@@ -123,5 +124,5 @@ SDL_Renderer* create_chosen_renderer(SDL_Window** window, SDL_Window* (*reopen_w
         *window = reopen_window();
         if (!*window) return nullptr;
     }
-    return create_software(*window);
+    return create_software(*window, make);
 }

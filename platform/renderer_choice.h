@@ -34,8 +34,12 @@ bool renderer_asked_is_software(const char* asked);
 // The choice the facts lead to.
 RendererChoice choose_renderer(const RendererFacts& facts);
 
+// How a renderer is made: SDL_CreateRenderer's arguments and result.
+using RendererMaker = SDL_Renderer* (*)(SDL_Window* window, int index, unsigned flags);
+
 // Creates the renderer for *window. Leaving an OpenGL renderer on a software
 // rasteriser takes a window that never was an OpenGL one: *window is then destroyed
-// and replaced by reopen_window() (null when that fails, with no renderer).
+// and replaced by reopen_window() (null when that fails, with no renderer). Every
+// renderer is made by `make`, SDL_CreateRenderer when null.
 SDL_Renderer* create_chosen_renderer(SDL_Window** window, SDL_Window* (*reopen_window)(),
-                                     RendererChoice& choice);
+                                     RendererChoice& choice, RendererMaker make = nullptr);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "pixel_test_util.h"
 
@@ -42,6 +43,25 @@ const Case CASES[] = {
      Sees::WHOLE_SCREEN},
     {"few thousand pixel diamond",
      [](int i) { return quad(i, 320, -3000, 3500, 240, 320, 3500, -3000, 240); },
+     Sees::WHOLE_SCREEN},
+    // Far beyond what SDL's own triangles take, yet within an int.
+    {"square reaching 1e8 each way",
+     [](int i) {
+         return quad(i, -100000000, -100000000, 100000000, -100000000, 100000000, 100000000,
+                     -100000000, 100000000);
+     },
+     Sees::WHOLE_SCREEN},
+    {"square reaching 1e9 each way",
+     [](int i) {
+         return quad(i, -1000000000, -1000000000, 1000000000, -1000000000, 1000000000, 1000000000,
+                     -1000000000, 1000000000);
+     },
+     Sees::WHOLE_SCREEN},
+    {"slanted quad far out along x only",
+     [](int i) { return quad(i, -100000000, -5, 100000000, 0, 100000000, 490, -100000000, 485); },
+     Sees::WHOLE_SCREEN},
+    {"slanted quad far out along y only",
+     [](int i) { return quad(i, -2, -100000000, 642, -100000000, 644, 100000000, -4, 100000000); },
      Sees::WHOLE_SCREEN},
     {"huge turned quad far to the right",
      [](int i) {
@@ -157,6 +177,36 @@ TEST_F(GfxFarCoords, AnyCoordinatesDrawOnlyWhatTheScreenShows) {
             }
         }
     }
+}
+
+// A far quad's last column of texels reaches exactly to its right edge: pixel centres on
+// that edge still take the last column, never one past it. A slanted quad whose right edge
+// runs at 45 degrees through pixel centres, from a picture white in its first column and
+// black in its last, added onto black: only the half along its left edge lights.
+TEST_F(GfxFarCoords, PixelsOnAFarQuadsLastEdgeTakeTheLastTexels) {
+    std::vector<uint32_t> px(2 * 3, 0xFF000000u);
+    for (int y = 0; y < 3; ++y) px[size_t(y) * 2] = WHITE;
+    const int image = load(pixel_test::rgba_png(2, 3, px), "half.png");
+    ASSERT_GT(image, 0);
+    // The left edge runs along x + y = 0, the right one along x + y = 500.
+    gfx_set_blend_mode(GFX_BLEND_ADD, 255);
+    EXPECT_EQ(quad(image, 3000, -3000, 3500, -3000, -2500, 3000, -3000, 3000), 0);
+    gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+    grab();
+    int lit_on_edge = 0;
+    int checked = 0;
+    for (int y = 0; y < GFX_SCREEN_H; ++y) {
+        for (int x = 0; x < GFX_SCREEN_W; ++x) {
+            // Pixel centre (x + 0.5, y + 0.5) on the edge x + y = 500.
+            if (x + y + 1 != 500) continue;
+            ++checked;
+            lit_on_edge += at(x, y) != 0;
+        }
+    }
+    EXPECT_GT(checked, 400);
+    EXPECT_EQ(lit_on_edge, 0);
+    EXPECT_EQ(at(10, 10), 0xFFFFFFu);  // in the first column's half
+    EXPECT_EQ(at(200, 200), 0u);       // in the last column's
 }
 
 }  // namespace

@@ -9,50 +9,9 @@
 
 namespace {
 
-class GfxQuadRaster : public pixel_test::ScreenTest {
+class GfxQuadRaster : public pixel_test::OwnPathTest {
    protected:
-    void TearDown() override {
-        plat_set_quad_raster(true);
-        ScreenTest::TearDown();
-    }
-
-    // Draws `scene` with the rasterizer on or off and returns the whole back buffer.
-    template <typename Scene>
-    std::vector<uint32_t> picture(bool raster, Scene scene) {
-        plat_set_quad_raster(raster);
-        gfx_clear_screen();
-        scene();
-        gfx_set_blend_mode(GFX_BLEND_NONE, 0);
-        gfx_set_tint(255, 255, 255);
-        grab();
-        return pixels_;
-    }
-
-    template <typename Scene>
-    void expect_same_as_sdl(Scene scene) {
-        const std::vector<uint32_t> ours = picture(true, scene);
-        const std::vector<uint32_t> sdl = picture(false, scene);
-        int differing = 0;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            if (ours[i] == sdl[i]) continue;
-            if (differing++ < 5) {
-                ADD_FAILURE() << "pixel (" << i % GFX_SCREEN_W << ", " << i / GFX_SCREEN_W
-                              << "): ours " << std::hex << ours[i] << ", SDL's " << sdl[i];
-            }
-        }
-        EXPECT_EQ(differing, 0);
-    }
-
-    // A picture of w x h with every colour and alpha, some pixels fully clear.
-    int random_image(std::mt19937& rng, int w, int h, bool alpha, const std::string& name) {
-        std::vector<uint32_t> px(size_t(w) * size_t(h));
-        for (uint32_t& p : px) {
-            p = rng();
-            if (rng() % 4 == 0) p &= 0x00FFFFFFu;  // clear, or black when keyed
-            if (rng() % 4 == 0) p |= 0xFF000000u;
-        }
-        return load(alpha ? pixel_test::rgba_png(w, h, px) : pixel_test::rgb_png(w, h, px), name);
-    }
+    GfxQuadRaster() : OwnPathTest(plat_set_quad_raster) {}
 };
 
 // Corners of a turned, squashed square about (cx, cy), like a petal's.

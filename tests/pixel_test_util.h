@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,57 @@ class ScreenTest : public ::testing::Test {
 
     TempDir dir_{"screen"};
     std::vector<uint32_t> pixels_;
+};
+
+// One of the platform's own drawing paths held against SDL's: `toggle` turns it on or off.
+class OwnPathTest : public ScreenTest {
+   protected:
+    explicit OwnPathTest(void (*toggle)(bool)) : toggle_(toggle) {}
+    void TearDown() override {
+        toggle_(true);
+        ScreenTest::TearDown();
+    }
+
+    // Draws `scene` with the path on or off and returns the whole back buffer.
+    template <typename Scene>
+    std::vector<uint32_t> picture(bool ours, Scene scene) {
+        toggle_(ours);
+        gfx_clear_screen();
+        scene();
+        gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+        gfx_set_tint(255, 255, 255);
+        grab();
+        return pixels_;
+    }
+
+    template <typename Scene>
+    void expect_same_as_sdl(Scene scene) {
+        const std::vector<uint32_t> ours = picture(true, scene);
+        const std::vector<uint32_t> sdl = picture(false, scene);
+        int differing = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (ours[i] == sdl[i]) continue;
+            if (differing++ < 5) {
+                ADD_FAILURE() << "pixel (" << i % GFX_SCREEN_W << ", " << i / GFX_SCREEN_W
+                              << "): ours " << std::hex << ours[i] << ", SDL's " << sdl[i];
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+
+    // A picture of w x h with every colour and alpha, some pixels fully clear.
+    int random_image(std::mt19937& rng, int w, int h, bool alpha, const std::string& name) {
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (uint32_t& p : px) {
+            p = rng();
+            if (rng() % 4 == 0) p &= 0x00FFFFFFu;  // clear, or black when keyed
+            if (rng() % 4 == 0) p |= 0xFF000000u;
+        }
+        return load(alpha ? rgba_png(w, h, px) : rgb_png(w, h, px), name);
+    }
+
+   private:
+    void (*toggle_)(bool);
 };
 
 }  // namespace pixel_test

@@ -1,8 +1,11 @@
 // Which renderer the game draws with, from what was found on the way: SDL_RENDER_DRIVER,
-// whether an accelerated renderer could be made, and the OpenGL renderer it runs on.
+// whether an accelerated renderer could be made, and the OpenGL renderer it runs on; and
+// that asking for the software renderer makes no accelerated one on the way.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/renderer_choice.h"
 
@@ -109,6 +112,40 @@ TEST(PlatformRendererChoice, OnlySoftwareAskedForSkipsTheAcceleratedRenderer) {
                    Case{"soft", false}, Case{"", false}, Case{nullptr, false}}) {
         EXPECT_EQ(renderer_asked_is_software(c.asked), c.software) << (c.asked ? c.asked : "null");
     }
+}
+
+// The flags of every renderer asked for, none of them made.
+std::vector<unsigned> g_asked_flags;
+
+SDL_Renderer* refuse_renderer(SDL_Window* /*window*/, int /*index*/, unsigned flags) {
+    g_asked_flags.push_back(flags);
+    SDL_SetError("refused");
+    return nullptr;
+}
+
+TEST(PlatformRendererChoice, SoftwareAskedForTriesNoAcceleratedRenderer) {
+    struct Case {
+        const char* asked;
+        bool accelerated_tried;
+    };
+    for (Case c :
+         {Case{"software", false}, Case{"SOFTWARE", false}, Case{"opengl", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.asked);
+        // Above the environment, which the test run may set.
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, c.asked, SDL_HINT_OVERRIDE);
+        g_asked_flags.clear();
+        SDL_Window* window = nullptr;
+        RendererChoice choice;
+        EXPECT_EQ(create_chosen_renderer(&window, nullptr, choice, refuse_renderer), nullptr);
+        EXPECT_TRUE(choice.software);
+        ASSERT_FALSE(g_asked_flags.empty());
+        EXPECT_EQ((g_asked_flags.front() & SDL_RENDERER_ACCELERATED) != 0, c.accelerated_tried);
+        // The software renderer is asked for last, and only once.
+        EXPECT_EQ(g_asked_flags.size(), c.accelerated_tried ? 2u : 1u);
+        EXPECT_NE(g_asked_flags.back() & SDL_RENDERER_SOFTWARE, 0u);
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
 }
 
 }  // namespace
