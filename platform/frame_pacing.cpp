@@ -1,5 +1,5 @@
 // Presenting at 60 frames a second: the deadline grid, the precise wait and the record
-// of the gaps between presents.
+// of the gaps between presents and of the deadlines.
 #include "platform/frame_pacing.h"
 
 #include <time.h>
@@ -84,13 +84,25 @@ bool present_gaps_add(PresentGaps& gaps, int64_t now_ns) {
     return gaps.count >= PRESENT_GAP_REPORT_EVERY;
 }
 
+void present_gaps_add_deadline(PresentGaps& gaps, int64_t due_ns, bool on_grid) {
+    if (on_grid && gaps.due_started) {
+        gaps.grid_ns += due_ns - gaps.last_due_ns;
+        ++gaps.grid_steps;
+    } else {
+        ++gaps.new_runs;
+    }
+    gaps.due_started = true;
+    gaps.last_due_ns = due_ns;
+}
+
 void present_gaps_reset(PresentGaps& gaps) {
-    const bool started = gaps.started;
-    const int64_t last = gaps.last_ns;
+    const PresentGaps old = gaps;
     gaps = PresentGaps{};
-    gaps.started = started;
-    gaps.first_ns = last;
-    gaps.last_ns = last;
+    gaps.started = old.started;
+    gaps.first_ns = old.last_ns;
+    gaps.last_ns = old.last_ns;
+    gaps.due_started = old.due_started;
+    gaps.last_due_ns = old.last_due_ns;
 }
 
 void present_gaps_format(const PresentGaps& gaps, char* out, int out_size) {
@@ -116,10 +128,15 @@ void present_gaps_format(const PresentGaps& gaps, char* out, int out_size) {
         high_bin == PRESENT_GAP_BINS ? gaps.largest_ns : (high_bin + 1) * PRESENT_GAP_BIN_NS;
     const int64_t span = gaps.last_ns - gaps.first_ns;
     const double seconds = double(span) / double(PACE_NS_PER_S);
+    // A new run's first deadline is its start, not a step: only the steps give a rate.
+    const double asked =
+        gaps.grid_ns > 0 ? gaps.grid_steps * double(PACE_NS_PER_S) / double(gaps.grid_ns) : 0.0;
     std::snprintf(out, size_t(out_size),
                   "presents: %d in %.2f s (%.2f a second); 99%% of the gaps %.2f-%.2f ms, "
-                  "%.1f%% within %.1f-%.1f ms, largest %.2f ms",
+                  "%.1f%% within %.1f-%.1f ms, largest %.2f ms; deadlines asked %.2f a second "
+                  "(%d steps on the grid, %d new runs)",
                   gaps.count, seconds, seconds > 0 ? gaps.count / seconds : 0.0,
                   ms(low_bin * PRESENT_GAP_BIN_NS), ms(high_ns), 100.0 * gaps.in_band / gaps.count,
-                  ms(PRESENT_GAP_LOW_NS), ms(PRESENT_GAP_HIGH_NS), ms(gaps.largest_ns));
+                  ms(PRESENT_GAP_LOW_NS), ms(PRESENT_GAP_HIGH_NS), ms(gaps.largest_ns), asked,
+                  gaps.grid_steps, gaps.new_runs);
 }

@@ -1,6 +1,7 @@
 // Presenting at 60 frames a second: when the next present is due, a precise wait for it
 // (a sleep to just before the deadline, then a short spin), and the record of the gaps
-// between presents that the log reports every 600 presents.
+// between presents and of the deadlines asked for that the log reports every 600
+// presents.
 #pragma once
 
 #include <cstdint>
@@ -54,13 +55,24 @@ struct PresentGaps {
     int in_band = 0;  // of them within PRESENT_GAP_LOW_NS..PRESENT_GAP_HIGH_NS
     int64_t largest_ns = 0;
     uint32_t bins[PRESENT_GAP_BINS + 1] = {};  // the last bin holds every longer gap
+    // The deadlines the pacer set: the steps along its grid (their summed length is the
+    // rate the game asked for, whatever a busy machine let it keep) and the presents
+    // that started a new run.
+    bool due_started = false;
+    int64_t last_due_ns = 0;
+    int64_t grid_ns = 0;
+    int grid_steps = 0;
+    int new_runs = 0;
 };
 
 // Records a present at `now_ns`. Returns true when PRESENT_GAP_REPORT_EVERY gaps are
 // gathered: then the caller reports them and calls present_gaps_reset.
 bool present_gaps_add(PresentGaps& gaps, int64_t now_ns);
+// Records the deadline the pacer set for a present; `on_grid` when it is a step along
+// the pacer's run, not the start of a new one.
+void present_gaps_add_deadline(PresentGaps& gaps, int64_t due_ns, bool on_grid);
 // Starts a new count from the last present.
 void present_gaps_reset(PresentGaps& gaps);
 // One line about the gaps: presents per second, the band of the middle 99% of the gaps,
-// the share within the aimed band and the largest gap.
+// the share within the aimed band, the largest gap, and the rate the deadlines asked for.
 void present_gaps_format(const PresentGaps& gaps, char* out, int out_size);

@@ -40,7 +40,9 @@ void pace_present() {
         pace_restart(g_window.pacer);
         return;
     }
-    pace_wait_until(clock, pace_next_deadline(g_window.pacer, clock.now_ns()));
+    const int64_t due = pace_next_deadline(g_window.pacer, clock.now_ns());
+    present_gaps_add_deadline(g_window.gaps, due, g_window.pacer.frames > 0);
+    pace_wait_until(clock, due);
 }
 
 // Counts the present in the gaps the log reports every few seconds.

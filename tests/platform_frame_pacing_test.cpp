@@ -1,6 +1,7 @@
 // Presenting at 60 a second, on a clock of the test's own: the deadlines keep an exact
 // grid, a stall starts a new one instead of a burst of presents, the wait sleeps to just
-// before the deadline and spins only the rest, and the log's record of the gaps.
+// before the deadline and spins only the rest, and the log's record of the gaps and of
+// the deadlines asked for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,6 +180,45 @@ TEST(FramePacing, TheGapReportGivesRateBandShareAndLargest) {
     EXPECT_NE(rough.find("largest 900.00 ms"), std::string::npos) << rough;
 }
 
+// The report of a game whose frames cost `work_ns` each, paced and recorded the way a
+// present is.
+std::string paced_report(int64_t work_ns) {
+    FramePacer pacer;
+    PresentGaps record;
+    int64_t now = 3 * PACE_NS_PER_S;
+    bool full = false;
+    while (!full) {
+        const int64_t due = pace_next_deadline(pacer, now);
+        present_gaps_add_deadline(record, due, pacer.frames > 0);
+        if (due > now) now = due;
+        full = present_gaps_add(record, now);
+        now += work_ns;
+    }
+    char line[256];
+    present_gaps_format(record, line, sizeof line);
+    return line;
+}
+
+TEST(FramePacing, TheReportGivesTheRateTheDeadlinesAskedForWhateverWasDelivered) {
+    struct Case {
+        int64_t work_ns;
+        const char* delivered;
+        const char* asked;
+    };
+    // A starved machine that takes 25 ms a frame delivers 40 a second, some of them on
+    // the grid; at 40 ms every present is more than a frame late and starts a new run.
+    for (Case c : {Case{3 * MS, "(60.00 a second)",
+                        "deadlines asked 60.00 a second (600 steps on the grid, 1 new runs)"},
+                   Case{25 * MS, "(40.00 a second)",
+                        "deadlines asked 60.00 a second (400 steps on the grid, 201 new runs)"},
+                   Case{40 * MS, "(25.00 a second)",
+                        "deadlines asked 0.00 a second (0 steps on the grid, 601 new runs)"}}) {
+        const std::string line = paced_report(c.work_ns);
+        EXPECT_NE(line.find(c.delivered), std::string::npos) << line;
+        EXPECT_NE(line.find(c.asked), std::string::npos) << line;
+    }
+}
+
 TEST(FramePacing, AReportStartsTheNextCountFromItsLastPresent) {
     PresentGaps record;
     int64_t now = 0;
@@ -190,6 +230,18 @@ TEST(FramePacing, AReportStartsTheNextCountFromItsLastPresent) {
     present_gaps_format(record, line, sizeof line);
     EXPECT_NE(std::string(line).find("presents: 1 in 0.02 s"), std::string::npos) << line;
     EXPECT_NE(std::string(line).find("largest 16.67 ms"), std::string::npos) << line;
+
+    // The deadlines go on from the last one before the report.
+    record.due_started = false;
+    present_gaps_add_deadline(record, 0, false);
+    present_gaps_add_deadline(record, PERIOD, true);
+    present_gaps_reset(record);
+    present_gaps_add_deadline(record, 2 * PERIOD, true);
+    present_gaps_add(record, now += PERIOD);
+    present_gaps_format(record, line, sizeof line);
+    EXPECT_NE(std::string(line).find("asked 60.00 a second (1 steps on the grid, 0 new runs)"),
+              std::string::npos)
+        << line;
 }
 
 }  // namespace

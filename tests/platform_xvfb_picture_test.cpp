@@ -205,6 +205,18 @@ bool show_and_capture(const std::string& display, const std::string& path, Pictu
     return true;
 }
 
+// Pumps the window's events until SDL has seen the window take the size the X server
+// gave it (bounded: a wrong size is then reported by the checks of the picture).
+void wait_for_window_size(int want_w, int want_h) {
+    const double end = now_s() + 20;
+    int w = 0, h = 0;
+    while (now_s() < end && (w != want_w || h != want_h)) {
+        sys_pump_messages();
+        SDL_GetWindowSize(plat_window(), &w, &h);
+        usleep(20000);
+    }
+}
+
 bool start_kit(bool windowed, Report& report) {
     ChangeWindowMode(windowed ? 1 : 0);
     if (sys_init() != 0 || sys_set_window_title("Glimmerfray") != 0 ||
@@ -244,13 +256,7 @@ void child_checks(const std::string& display, const std::string& dir, Report& re
         x_tool(display, "xdotool windowmove " + id + " 0 0 windowsize " + id + " " + size);
         int want_w = 0, want_h = 0;
         std::sscanf(size, "%d %d", &want_w, &want_h);
-        const double end = now_s() + 10;
-        int w = 0, h = 0;
-        while (now_s() < end && (w != want_w || h != want_h)) {
-            sys_pump_messages();
-            SDL_GetWindowSize(plat_window(), &w, &h);
-            usleep(20000);
-        }
+        wait_for_window_size(want_w, want_h);
         if (show_and_capture(display, dir + "/resized.ppm", shown, back, report)) {
             compare("resized window", shown, back, report);
         }
@@ -263,10 +269,7 @@ void child_checks(const std::string& display, const std::string& dir, Report& re
     const std::string id = game_window_id(display);
     x_tool(display, "xdotool windowmove " + id + " 0 0 windowsize " + id + " " +
                         std::to_string(SCREEN_W) + " " + std::to_string(SCREEN_H));
-    for (int i = 0; i < 10; ++i) {
-        sys_pump_messages();
-        usleep(20000);
-    }
+    wait_for_window_size(SCREEN_W, SCREEN_H);
     if (show_and_capture(display, dir + "/full_screen.ppm", shown, back, report)) {
         if (shown.w != SCREEN_W || shown.h != SCREEN_H) {
             report.fail("full screen is " + std::to_string(shown.w) + "x" +

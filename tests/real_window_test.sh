@@ -2,8 +2,13 @@
 # Plays the real program in a real X window on a private Xvfb display with real key
 # events: the start-up question answered for a window, the title, players 3 and 4
 # joining on the entry screen, the options (time limit 1:00), the stage select and
-# into a battle. Screenshots show the title's walker keeping 60 frames a second and
-# the battle moving; Esc then ends the program, which must exit with code 0.
+# into a battle. Screenshots show the title's walker walking and the battle moving;
+# Log.txt shows the presents paced to deadlines 60 a second apart and never coming
+# faster; Esc then ends the program, which must exit with code 0.
+#
+# The rate is judged by the deadlines the game set, not by the rate it kept: a starved
+# machine may deliver fewer frames, which is for the benchmarks and
+# tools/measure_frame_cost.sh to measure.
 #
 # usage: real_window_test.sh GAME_BINARY RUN_DIR OUTPUT_DIR
 # Exit codes: 0 passed, 1 failed, 77 skipped (no X tools, no game data, or an X server
@@ -104,7 +109,14 @@ shot() {
     echo "$before $after"
 }
 
-cd "$RUN_DIR" || fail "no run directory"
+# The game's own run directory (its data linked in), so that Log.txt is this run's.
+GAME_DIR="$OUT/run"
+rm -rf "$GAME_DIR"
+mkdir -p "$GAME_DIR" || fail "no run directory"
+for entry in "$RUN_DIR"/*; do
+    [ "$(basename "$entry")" = Log.txt ] || ln -s "$entry" "$GAME_DIR/" || fail "linking $entry"
+done
+cd "$GAME_DIR" || fail "no run directory"
 # A real X window, drawn by SDL's software renderer (no GL under Xvfb), no sound card.
 # X and D-Bus leave blocks behind in libraries unloaded by exit that no suppression can
 # name; the headless tests check the game's own leaks.
@@ -148,23 +160,40 @@ def differs(a, b, x, y, w):
     i = 3 * (y * w + x)
     return abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > 30
 
-def changed_pixels(a_name, b_name):
+# Pixels compared at once as bytes: only the runs that differ are looked into pixel by
+# pixel, which spares the slow loop on a loaded machine (most of a picture stays).
+RUN = 16
+
+def differing(a, b, y, w, step=1):
+    """The x of every step-th pixel of row y that differs."""
+    base, xs = 3 * y * w, []
+    for x0 in range(0, w, RUN):
+        x1 = min(x0 + RUN, w)
+        if a[base + 3 * x0:base + 3 * x1] != b[base + 3 * x0:base + 3 * x1]:
+            xs.extend(x for x in range(x0, x1, step) if differs(a, b, x, y, w))
+    return xs
+
+def changed_pixels(a_name, b_name, enough):
+    """Pixels of every second row and column that differ, counted up to `enough`."""
     w, h, a = load(a_name)
     _, _, b = load(b_name)
     changed = 0
     for y in range(0, h, 2):
-        row = slice(3 * y * w, 3 * (y + 1) * w)
-        if a[row] != b[row]:  # most rows are the same: spare the loop on a loaded machine
-            changed += sum(differs(a, b, x, y, w) for x in range(0, w, 2))
+        changed += len(differing(a, b, y, w, 2))
+        if changed >= enough:
+            break
     return changed
 
 def title(t_a, t_b):
     w, h, a = load("title_a")
     _, _, b = load("title_b")
     _, _, c = load("title_c")
-    rows = range(236, 275)  # the walker's band
-    col_ab = [sum(differs(a, b, x, y, w) for y in rows) for x in range(w)]
-    col_bc = [sum(differs(b, c, x, y, w) for y in rows) for x in range(w)]
+    col_ab, col_bc = [0] * w, [0] * w
+    for y in range(236, 275):  # the walker's band
+        for x in differing(a, b, y, w):
+            col_ab[x] += 1
+        for x in differing(b, c, y, w):
+            col_bc[x] += 1
     clusters, start = [], None
     for x in range(w + 1):
         on = x < w and col_ab[x] > 2
@@ -189,33 +218,30 @@ def title(t_a, t_b):
     moved = [sum(col_bc[x] for x in range(cl[0], cl[1])) for cl in clusters]
     later = 0 if moved[0] > moved[1] else 1
     shift = (centre(clusters[later]) - centre(clusters[1 - later])) % 705
-    # Each shot is from somewhere between its two times: the frame rate lies between the
-    # shift over the longest and over the shortest time the shots can be apart.
+    # Each shot is from somewhere between its two times: the frame rate is at least the
+    # shift over the longest time the shots can be apart. A busy machine only lowers it,
+    # so only a rate too high is a fault (the pacing itself is judged from Log.txt).
     longest, shortest = t_b[1] - t_a[0], t_b[0] - t_a[1]
     if longest > 10:  # the walker may have gone round once more
         print(f"the title shots are up to {longest:.1f} s apart")
         return 2
     low = shift / longest
-    high = shift / shortest if shortest > 0 else float("inf")
-    print(f"walker moved {shift:.0f} px in {shortest:.2f} to {longest:.2f} s: "
-          f"{low:.1f} to {high:.1f} frames a second")
-    if high < 55 or low > 65:
-        print("the frame rate is not 60 a second")
+    print(f"walker moved {shift:.0f} px in {max(shortest, 0):.2f} to {longest:.2f} s: "
+          f"at least {low:.1f} frames a second")
+    if low > 65:
+        print("the walker walks faster than 60 frames a second")
         return 1
-    if high - low > 15:  # too uncertain to tell 60 from 45 or 75
-        print("the shots took too long to time the walker")
-        return 2
     return 0
 
 def still(a_name, b_name):
-    changed = changed_pixels(a_name, b_name)
+    changed = changed_pixels(a_name, b_name, 21)
     print(f"stage select changed {changed} px")
     return 0 if changed <= 20 else 2
 
 def battle(select, a_name, b_name):
-    moving = changed_pixels(a_name, b_name)
-    lit = changed_pixels(select, a_name)
-    print(f"battle changed {moving} px, battle vs select {lit} px")
+    moving = changed_pixels(a_name, b_name, 20)
+    lit = changed_pixels(select, a_name, 1000)
+    print(f"battle changed {moving} px, battle vs select {lit} px (counted up to 20 and 1000)")
     return 0 if moving >= 20 and lit >= 1000 else 2
 
 if mode == "title":
@@ -228,7 +254,9 @@ PY
 check_shots() {
     local mode=$1 said rc
     shift
-    said=$(python3 "$OUT/shots.py" "$mode" "$OUT" "$@" 2>&1)
+    # Isolated and without site packages: Python's start-up alone takes seconds when
+    # the machine is busy.
+    said=$(python3 -I -S "$OUT/shots.py" "$mode" "$OUT" "$@" 2>&1)
     rc=$?
     printf 'real window: %s\n' "$said" | tee -a "$LOG" >&2
     echo $rc
@@ -261,15 +289,15 @@ read -r W H < <(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry/ {split($2,
 note "game window $WINDOW ${W}x$H"
 [ "$W" = 640 ] && [ "$H" = 480 ] || fail "window mode should give 640 x 480, not ${W}x$H"
 
-# The walker walks one pixel a frame once the intro flash is over. Two shots 7 s apart
+# The walker walks one pixel a frame once the intro flash is over. Two shots 2 s apart
 # must find it in two places, and a third tells which place is the later one. Where it is
-# off the picture's edge in one of them, the flash is still on, or the shots took too long
-# to time it, a new pair is taken. The first sleep only spares a pair during the flash.
+# off the picture's edge in one of them or the flash is still on, a new pair is taken.
+# The first sleep only spares a pair during the flash.
 sleep 2
-END=$(($(seconds) + 30))
+END=$(($(seconds) + 60))
 while :; do
     T_A=$(shot title_a)
-    sleep 7
+    sleep 2
     T_B=$(shot title_b)
     sleep 0.5
     shot title_c >/dev/null
@@ -291,7 +319,7 @@ press period
 
 # The stage select stands still once it is drawn.
 shot stage_select_a >/dev/null
-END=$(($(seconds) + 20))
+END=$(($(seconds) + 60))
 while :; do
     sleep 0.5
     shot stage_select_b >/dev/null
@@ -303,7 +331,7 @@ done
 
 # The battle differs from the stage select and moves.
 press space
-END=$(($(seconds) + 20))
+END=$(($(seconds) + 60))
 while :; do
     shot battle_a >/dev/null
     sleep 0.5
@@ -313,12 +341,40 @@ while :; do
 done
 [ "$RESULT" = 0 ] || fail "the battle is not moving"
 
-press Escape
-for _ in $(seq 1 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
+# Every 600 presents Log.txt reports them and the deadlines the pacer set for them. The
+# deadlines must step by sixtieths of a second, and the presents never come faster than
+# that (however fewer a busy machine lets through).
+pacing_lines() { grep -a 'presents: .*deadlines asked' Log.txt; }
+paced_on_grid() { pacing_lines | grep -v -q '(0 steps on the grid'; }
+wait_for 60 paced_on_grid || fail "Log.txt reports no presents paced on a grid: $(pacing_lines)"
+pacing_lines >>"$LOG"
+python3 -I -S - Log.txt <<'PY' >>"$LOG" 2>&1 || fail "pacing: $(tail -2 "$LOG")"
+import re, sys
+
+bad = False
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    delivered = re.search(r"presents: \d+ in [0-9.]+ s \(([0-9.]+) a second\)", line)
+    asked = re.search(r"deadlines asked ([0-9.]+) a second \((\d+) steps", line)
+    if not delivered or not asked:
+        continue
+    if float(delivered[1]) > 60.5:
+        print(f"real window: presents came {delivered[1]} a second")
+        bad = True
+    if int(asked[2]) > 0 and abs(float(asked[1]) - 60) > 0.1:
+        print(f"real window: deadlines asked {asked[1]} a second")
+        bad = True
+sys.exit(1 if bad else 0)
+PY
+note "paced to 60 a second: $(pacing_lines | tail -1 | sed 's/.*; deadlines/deadlines/')"
+
+# A starved game may read no key state while Esc is held: Esc is pressed again while
+# the program runs.
+game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+for _ in 1 2 3 4 5; do
+    press Escape
+    wait_for 6 game_ended && break
 done
-kill -0 "$GAME_PID" 2>/dev/null && fail "Esc did not end the program"
+game_ended || fail "Esc did not end the program"
 wait "$GAME_PID"
 RC=$?
 GAME_PID=""

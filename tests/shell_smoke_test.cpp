@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,8 +42,23 @@ int wait_for(pid_t pid, double limit_s) {
     return -1;
 }
 
+// A run directory of the test's own, with the game's data linked in: other tests run the
+// game in the shared one at the same time, and their Log.txt is not this run's.
+std::string private_run_dir(const char* name) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(GF_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::directory_entry& entry : fs::directory_iterator(GF_RUN_DIR)) {
+        if (entry.path().filename() != "Log.txt") {
+            fs::create_symlink(entry.path(), dir / entry.path().filename());
+        }
+    }
+    return dir.string();
+}
+
 TEST(ShellSmoke, HeadlessProgramQuitsWithExitCodeZero) {
-    const std::string dir = GF_RUN_DIR;
+    const std::string dir = private_run_dir("smoke_run");
     const std::string log = dir + "/Log.txt";
     {
         std::ofstream old(log);

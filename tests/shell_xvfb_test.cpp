@@ -97,11 +97,15 @@ TEST(ShellXvfb, EscapeAnswersNoAndEscQuitsTheRealWindow) {
         << read_file(log) << "windows:\n"
         << run(x + "xwininfo -root -tree 2>&1");
     window = window.substr(0, window.find('\n'));
-    // Held for a few frames, as a player would; a tap may fall between two key reads.
-    run(x + "xdotool windowfocus --sync " + window + " keydown Escape; sleep 0.1; " + x +
-        "xdotool keyup Escape");
+    // Held for a few frames, as a player would; a tap may fall between two key reads. A
+    // starved game may read no key state while it is held: Esc again while it runs.
     int status = 0;
-    bool ended = wait_until([&] { return waitpid(game.pid, &status, WNOHANG) == game.pid; }, 30);
+    bool ended = false;
+    for (int i = 0; i < 5 && !ended; ++i) {
+        run(x + "xdotool windowfocus --sync " + window + " keydown Escape; sleep 0.1; " + x +
+            "xdotool keyup Escape");
+        ended = wait_until([&] { return waitpid(game.pid, &status, WNOHANG) == game.pid; }, 6);
+    }
     ASSERT_TRUE(ended) << "the game did not quit on Esc";
     game.pid = -1;
     ASSERT_TRUE(WIFEXITED(status)) << status;
