@@ -4,8 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -20,6 +18,7 @@
 #include "net/net_hooks.h"
 #include "net/net_scenes.h"
 #include "net_raw_peer.h"
+#include "open_fds_test_util.h"
 #include "test_watchdog.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
@@ -212,6 +211,21 @@ class NetGreetings : public ::testing::Test {
         kit_test_set_present_pacing(true);
         reset_menu_state();
     }
+    // Runs the listen scene while a client of the test's own greets it from another thread,
+    // after `before` (if any): the host's answer, empty when none came.
+    Bytes listen_while_a_client_greets(int port, const Bytes& greeting, RawSocket& client,
+                                       const std::function<void()>& before = {}) {
+        Bytes answer;
+        peer_ = std::thread([&] {
+            if (before) before();
+            answer = greet_as_client(port, greeting, client);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        g_scene = SCENE_NET_LISTEN;
+        listen_scene();
+        peer_.join();
+        return answer;
+    }
     std::thread peer_;
 };
 
@@ -241,16 +255,9 @@ TEST_F(NetGreetings, HostReadsTheClientsGreetingAndAnswers) {
         g_net_mode = 0;
         g_net_port = net_test::free_port();
         const int port = g_net_port;
-        Bytes answer;
         RawSocket client;
-        peer_ = std::thread([&] {
-            answer = greet_as_client(port, c.greeting, client);
-            if (answer.empty()) end_the_scenes_wait();
-        });
-        g_scene = SCENE_NET_LISTEN;
         g_net_cursor = 2;
-        listen_scene();
-        peer_.join();
+        const Bytes answer = listen_while_a_client_greets(port, c.greeting, client);
         EXPECT_EQ(g_scene, SCENE_TITLE);
         EXPECT_EQ(g_net_cursor, 1);
         EXPECT_EQ(g_net_mode, 1);
@@ -313,9 +320,9 @@ TEST_F(NetGreetings, HostListensOnPastStrayPeersForARealClient) {
         g_net_port = net_test::free_port();
         const int port = g_net_port;
         std::vector<RawSocket> strays;
-        Bytes answer;
         RawSocket client;
-        peer_ = std::thread([&] {
+        g_net_cursor = 2;
+        const Bytes answer = listen_while_a_client_greets(port, greeting, client, [&] {
             for (int i = 0; i < h.count; ++i) {
                 RawSocket s = connect_when_listening(port);
                 if (s.fd < 0) break;
@@ -325,13 +332,7 @@ TEST_F(NetGreetings, HostListensOnPastStrayPeersForARealClient) {
                 strays.push_back(std::move(s));
             }
             net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);  // before the client
-            answer = greet_as_client(port, greeting, client);
-            if (answer.empty()) end_the_scenes_wait();
         });
-        g_scene = SCENE_NET_LISTEN;
-        g_net_cursor = 2;
-        listen_scene();
-        peer_.join();
         EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
         EXPECT_EQ(g_scene, SCENE_TITLE);
         EXPECT_EQ(g_net_mode, 1);
@@ -727,17 +728,6 @@ TEST_F(NetGreetings, HostAnswersAndCancelsWhileStraysKeepComing) {
 
 // ---- session after session ----
 
-int open_fds() {
-    int n = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] != '.') ++n;
-    }
-    closedir(dir);
-    return n - 1;  // the directory's own descriptor
-}
-
 // One host takes session after session, more of them than the platform holds connections:
 // each new listen closes the session before it (whether its client is still connected or
 // has gone) and forgets what was left of it, and once X has ended the last listen the
@@ -759,15 +749,8 @@ TEST_F(NetGreetings, HostTakesSessionAfterSession) {
         g_client.intake.fill = 9;
         const bool client_gone = i % 2 == 1;
         if (client_gone) last_client.reset();
-        Bytes answer;
         RawSocket client;
-        peer_ = std::thread([&] {
-            answer = greet_as_client(port, greeting, client);
-            if (answer.empty()) end_the_scenes_wait();
-        });
-        g_scene = SCENE_NET_LISTEN;
-        listen_scene();
-        peer_.join();
+        const Bytes answer = listen_while_a_client_greets(port, greeting, client);
         ASSERT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
         EXPECT_EQ(g_net_mode, 1);
         EXPECT_EQ(g_host_intake.fill, 0) << "a reply half taken in the last session";
@@ -976,18 +959,14 @@ TEST_F(NetGreetings, HostClosesALoneSilentPeerAfterThreeSeconds) {
     RawSocket silent;
     int64_t connected_at = 0;
     int64_t closed_after = -1;
-    Bytes answer;
     RawSocket client;
-    peer_ = std::thread([&] {
-        connected_at = net_test::now_ms();
-        silent = net_test::raw_connect(port);
-        if (closed_by_the_game(silent.fd, 15000)) closed_after = net_test::now_ms() - connected_at;
-        answer = greet_as_client(port, bytes_of(NET_CLIENT_GREETING, 17), client);
-        if (answer.empty()) end_the_scenes_wait();
-    });
-    g_scene = SCENE_NET_LISTEN;
-    listen_scene();
-    peer_.join();
+    const Bytes answer =
+        listen_while_a_client_greets(port, bytes_of(NET_CLIENT_GREETING, 17), client, [&] {
+            connected_at = net_test::now_ms();
+            silent = net_test::raw_connect(port);
+            if (closed_by_the_game(silent.fd, 15000))
+                closed_after = net_test::now_ms() - connected_at;
+        });
     EXPECT_GE(closed_after, 3000) << "closed before its 3 s, or not at all (-1)";
     EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
     EXPECT_EQ(g_scene, SCENE_TITLE);
@@ -1012,16 +991,10 @@ TEST_F(NetGreetings, HostTakesNoGreetingFromAConnectionAlreadyEnded) {
             stray.reset();
         }
         ASSERT_TRUE(net_test::wait_until_the_end_arrived(port, from));
-        Bytes answer;
         RawSocket client;
-        peer_ = std::thread([&] {
+        const Bytes answer = listen_while_a_client_greets(port, greeting, client, [&] {
             net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);  // the stray first
-            answer = greet_as_client(port, greeting, client);
-            if (answer.empty()) end_the_scenes_wait();
         });
-        g_scene = SCENE_NET_LISTEN;
-        listen_scene();
-        peer_.join();
         EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
         EXPECT_EQ(g_scene, SCENE_TITLE);
         expect_the_session_of(client);

@@ -51,7 +51,6 @@
 // command line, 3 when the time limit ran out.
 #include <arpa/inet.h>
 #include <SDL.h>
-#include <dirent.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -76,6 +75,7 @@
 #include "platform/kit_test.h"
 #include "shell/counters.h"
 #include "shell/game.h"
+#include "tests/open_fds_test_util.h"
 
 namespace {
 
@@ -221,20 +221,10 @@ FieldRef member_of(void* record, const Member (&members)[N], const std::string& 
 // The process's open descriptors, counted when the field is read.
 int32_t g_open_fds = 0;
 
-int32_t count_open_fds() {
-    int32_t n = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] != '.') ++n;
-    }
-    closedir(dir);
-    return n - 1;  // the directory's own descriptor
-}
 
 FieldRef number_field(const std::string& name) {
     if (name == "open_fds") {
-        g_open_fds = count_open_fds();
+        g_open_fds = open_fds();
         return {&g_open_fds, Kind::I32};
     }
     for (const Scalar& s : PEER_SCALARS) {
