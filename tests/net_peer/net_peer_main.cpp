@@ -32,11 +32,11 @@
 //                                 folder, before the listen scene runs; later listens take
 //                                 the same port
 //   port_from NAME                the port to connect to, read from NAME in the sync folder
-//   away SECONDS                  the window loses the input focus (an event in SDL's queue)
-//                                 and gets it back SECONDS later; one pass runs meanwhile,
-//                                 held still by the kit as an inactive window is
-//   remember FIELD                keeps the field's value and the time, for the two below
-//   rate FIELD OP PER_SECOND      the field's growth since remember, per second of wall time
+//   away_until NAME [MAX]         the window loses the input focus (an event in SDL's queue)
+//                                 and gets it back once NAME exists in the sync folder; one
+//                                 pass runs meanwhile, held still by the kit as an inactive
+//                                 window is; fails when NAME is not there after MAX s (600)
+//   remember FIELD                keeps the field's value, for remembered below
 //   repeat N ... end              the lines between run N times (blocks may nest)
 // A VALUE written remembered+N (or remembered-N) is N from the value kept by remember.
 // OP is one of == != < <= > >=; a scene is compared by name or id. FIELD is a number field (scene
@@ -82,6 +82,8 @@ namespace {
 constexpr int PEER_DEFAULT_UNTIL = 600;
 constexpr int PEER_DEFAULT_AWAIT = 3600;
 constexpr int PEER_DEFAULT_LIMIT_S = 50;
+constexpr int PEER_DEFAULT_AWAY_UNTIL_S = 600;
+constexpr int PEER_AWAY_LOOK_MS = 20;  // how often an away window looks for its mark
 
 volatile sig_atomic_t g_script_line = 0;
 
@@ -295,7 +297,6 @@ std::string message_text() {
 struct Peer {
     std::string sync_dir = ".";
     double remembered = 0;
-    std::chrono::steady_clock::time_point remembered_at{};
     bool ended = false;
     int passes = 0;
     int pad_words[PAD_COUNT] = {};
@@ -406,6 +407,32 @@ int key_code_of_digit(char c) {
 
 bool file_exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// The window loses the input focus and gets it back once `mark` exists or `seconds` have
+// passed; one pass runs meanwhile, held still by the kit. False when the focus event could
+// not be queued.
+bool hold_inactive(Peer& peer, int seconds, const std::string& mark, long long& held_ms) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    if (SDL_PushEvent(&e) != 1) return false;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread back([start, seconds, mark] {
+        const auto until = start + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until && !file_exists(mark))
+            std::this_thread::sleep_for(std::chrono::milliseconds(PEER_AWAY_LOOK_MS));
+        SDL_Event g{};
+        g.type = SDL_WINDOWEVENT;
+        g.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&g);
+    });
+    pass(peer);
+    back.join();
+    held_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+    return true;
 }
 
 enum class Outcome { OK, FAIL, BAD };
@@ -548,28 +575,19 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
         detail = "port " + std::to_string(port);
         return Outcome::OK;
     }
-    if (command == "away") {
-        int seconds = 0;
-        if (!(in >> a) || !lookup(nullptr, 0, a, seconds) || seconds < 0) return Outcome::BAD;
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        if (SDL_PushEvent(&e) != 1) return Outcome::BAD;
-        std::thread back([seconds] {
-            std::this_thread::sleep_for(std::chrono::seconds(seconds));
-            SDL_Event g{};
-            g.type = SDL_WINDOWEVENT;
-            g.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-            SDL_PushEvent(&g);
-        });
-        const auto start = std::chrono::steady_clock::now();
-        pass(peer);
-        back.join();
-        const auto held = std::chrono::steady_clock::now() - start;
-        detail =
-            "held " +
-            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()) +
-            " ms";
+    if (command == "away_until") {
+        in >> a;
+        int seconds = PEER_DEFAULT_AWAY_UNTIL_S;
+        if (a.empty() || (in >> b && !lookup(nullptr, 0, b, seconds)) || seconds < 0)
+            return Outcome::BAD;
+        const std::string mark = peer.sync_dir + "/" + a;
+        long long held_ms = 0;
+        if (!hold_inactive(peer, seconds, mark, held_ms)) return Outcome::BAD;
+        detail = "held " + std::to_string(held_ms) + " ms";
+        if (!file_exists(mark)) {
+            detail += "; " + a + " not there after " + std::to_string(seconds) + " s";
+            return Outcome::FAIL;
+        }
         return Outcome::OK;
     }
     if (command == "remember") {
@@ -577,24 +595,8 @@ Outcome run_command(Peer& peer, std::istringstream& in, const std::string& comma
         FieldRef f = number_field(a);
         if (f.at == nullptr) return Outcome::BAD;
         peer.remembered = read_number(f);
-        peer.remembered_at = std::chrono::steady_clock::now();
         detail = a + "=" + field_value(peer, a);
         return Outcome::OK;
-    }
-    if (command == "rate") {
-        in >> a >> b >> c;
-        FieldRef f = number_field(a);
-        char* end = nullptr;
-        const double want = std::strtod(c.c_str(), &end);
-        if (f.at == nullptr || c.empty() || *end != 0) return Outcome::BAD;
-        const std::chrono::duration<double> since =
-            std::chrono::steady_clock::now() - peer.remembered_at;
-        const double rate = (read_number(f) - peer.remembered) / since.count();
-        detail = "got " + std::to_string(rate) + " a second over " + std::to_string(since.count()) +
-                 " s";
-        if (b != ">=" && b != "<=") return Outcome::BAD;
-        const bool ok = b == ">=" ? rate >= want : rate <= want;
-        return ok ? Outcome::OK : Outcome::FAIL;
     }
     if (command == "pacing") {
         in >> a;
