@@ -218,9 +218,10 @@ def title(t_a, t_b):
     moved = [sum(col_bc[x] for x in range(cl[0], cl[1])) for cl in clusters]
     later = 0 if moved[0] > moved[1] else 1
     shift = (centre(clusters[later]) - centre(clusters[1 - later])) % 705
-    # Each shot is from somewhere between its two times: the frame rate is at least the
-    # shift over the longest time the shots can be apart. A busy machine only lowers it,
-    # so only a rate too high is a fault (the pacing itself is judged from Log.txt).
+    # Each shot is from somewhere between its two times, so the shift over the longest time
+    # they can be apart says roughly how fast the walker went. It is printed, not judged: a
+    # starved X server may still hold frames the game showed before the first shot, and the
+    # pacing itself is judged from Log.txt below.
     longest, shortest = t_b[1] - t_a[0], t_b[0] - t_a[1]
     if longest > 10:  # the walker may have gone round once more
         print(f"the title shots are up to {longest:.1f} s apart")
@@ -228,9 +229,6 @@ def title(t_a, t_b):
     low = shift / longest
     print(f"walker moved {shift:.0f} px in {max(shortest, 0):.2f} to {longest:.2f} s: "
           f"at least {low:.1f} frames a second")
-    if low > 65:
-        print("the walker walks faster than 60 frames a second")
-        return 1
     return 0
 
 def still(a_name, b_name):
