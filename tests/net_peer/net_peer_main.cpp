@@ -223,7 +223,6 @@ FieldRef member_of(void* record, const Member (&members)[N], const std::string& 
 // The process's open descriptors, counted when the field is read.
 int32_t g_open_fds = 0;
 
-
 FieldRef number_field(const std::string& name) {
     if (name == "open_fds") {
         g_open_fds = open_fds();
