@@ -193,6 +193,15 @@ void type_address(const char* parts) {
     }
 }
 
+// The connect scene, from the address entry on, with 127.0.0.1 typed: it returns once the
+// connection and its greetings have ended one way or another.
+void connect_to_this_machine() {
+    type_address("127 0 0 1 ");
+    g_scene = SCENE_NET_CONNECT;
+    g_net_cursor = CONNECT_ENTER_ADDRESS;
+    connect_scene();
+}
+
 class NetGreetings : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -458,10 +467,7 @@ TEST_F(NetGreetings, ClientGreetsAndWaitsForTheStartOfABattle) {
         std::memset(g_net_message, 'z', sizeof g_net_message);
         RawHost host(c.wire, HostEnd::hold);
         g_net_port = host.port();
-        type_address("127 0 0 1 ");
-        g_scene = SCENE_NET_CONNECT;
-        g_net_cursor = CONNECT_ENTER_ADDRESS;
-        connect_scene();
+        connect_to_this_machine();
         EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
         EXPECT_EQ(g_net_mode, 1);
         const uint8_t loopback[4] = {127, 0, 0, 1};
@@ -516,10 +522,7 @@ TEST_F(NetGreetings, ClientGivesUpAConnectionLostDuringTheGreetings) {
         RawHost host(c.wire, c.end);
         g_net_port = host.port();
         g_net_mode = 0;
-        type_address("127 0 0 1 ");
-        g_scene = SCENE_NET_CONNECT;
-        g_net_cursor = CONNECT_ENTER_ADDRESS;
-        connect_scene();
+        connect_to_this_machine();
         host.release();
         EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
         EXPECT_EQ(g_net_cursor, CONNECT_ASK);
@@ -535,10 +538,7 @@ TEST_F(NetGreetings, ClientGivesUpAConnectionLostDuringTheGreetings) {
 // with the prompt and the four numbers in the frame.
 TEST_F(NetGreetings, ClientWithoutAHostAsksAgain) {
     g_net_port = net_test::free_port();
-    type_address("127 0 0 1 ");
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    connect_scene();
+    connect_to_this_machine();
     EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
     EXPECT_EQ(g_net_cursor, CONNECT_ASK);
     EXPECT_EQ(g_net_handle, -1);
@@ -821,10 +821,7 @@ TEST_F(NetGreetings, ClientLeavesEitherWaitWithX) {
         g_wait_watch = WaitWatch{};
         g_wait_watch.press_at_length = c.length;
         kit_test_set_pump_hook(press_x_in_the_wait);
-        type_address("127 0 0 1 ");
-        g_scene = SCENE_NET_CONNECT;
-        g_net_cursor = CONNECT_ENTER_ADDRESS;
-        connect_scene();
+        connect_to_this_machine();
         kit_test_set_pump_hook(nullptr);
         kit_test_set_key(KEY_X, false);
         host.release();
@@ -852,19 +849,13 @@ TEST_F(NetGreetings, ClientConnectingAgainEndsTheSessionItHeld) {
                                frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING))});
     RawHost first(wire, HostEnd::hold);
     g_net_port = first.port();
-    type_address("127 0 0 1 ");
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    connect_scene();
+    connect_to_this_machine();
     ASSERT_EQ(g_scene, SCENE_NET_CLIENT);
     const int32_t held = g_net_handle;
     g_client.intake.fill = 9;  // the session ends half-way through a state message
     RawHost second(wire, HostEnd::hold);
     g_net_port = second.port();
-    type_address("127 0 0 1 ");
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    connect_scene();
+    connect_to_this_machine();
     EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
     EXPECT_EQ(g_net_mode, 1);
     EXPECT_NE(g_net_handle, held);
@@ -1044,10 +1035,7 @@ TEST_F(NetGreetings, WaitsLeftAloneSleep) {
                                  frame(bytes_of(NET_START_GREETING, sizeof NET_START_GREETING))}),
                          HostEnd::hold, [&] { quiet = measure_quiet_while(QUIET_MS); });
             g_net_port = host.port();
-            type_address("127 0 0 1 ");
-            g_scene = SCENE_NET_CONNECT;
-            g_net_cursor = CONNECT_ENTER_ADDRESS;
-            connect_scene();
+            connect_to_this_machine();
             EXPECT_EQ(g_scene, SCENE_NET_CLIENT);
             host.release();
             net_close(g_net_handle);
