@@ -220,6 +220,12 @@ CellPixels smooth_pixels(const ImageEntry& entry, int trans) {
                       entry.src.h * factor};
 }
 
+// The pixels our own scaled copy draws the entry from, and what names them.
+ScaledCopySource copy_source(const ImageEntry& entry, bool smooth, int trans) {
+    return ScaledCopySource{smooth ? smooth_pixels(entry, trans) : cell_pixels(entry),
+                            int(&entry - g_images.data()), smooth, trans != 0};
+}
+
 // The blend mode and modulation a copy of a texture takes under the current drawing state;
 // `opaque` when the texture is opaque everywhere.
 ScaledCopyMode copy_mode(int r, int g, int b, bool opaque) {
@@ -404,10 +410,8 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     const bool scaled = smooth || dst.w != entry.src.w || dst.h != entry.src.h;
     if (degrees == 0.0 && (scaled || !plain)) {
         // SDL blends every flipped copy, opaque or not.
-        const CellPixels cell = smooth ? smooth_pixels(entry, trans) : cell_pixels(entry);
-        const int64_t key = int64_t(&entry - g_images.data()) * 4 + (smooth ? 2 : 0) + (trans != 0);
         int drawn = 0;
-        if (draw_scaled_copy(renderer, cell, key, !smooth && trans == 0, dst, flip,
+        if (draw_scaled_copy(renderer, copy_source(entry, smooth, trans), dst, flip,
                              copy_mode(255, 255, 255, plain && opaque), &drawn)) {
             return drawn;
         }
@@ -494,6 +498,7 @@ int gfx_delete_image(int handle) {
     if (found == nullptr) return -1;
     ImageEntry& entry = g_images[size_t(handle) - 1];
     release_entry_textures(entry);
+    scaled_copy_forget(handle - 1);
     entry.alive = false;
     g_sheets[size_t(entry.sheet)].refs--;
     drop_unused_sheet(entry.sheet);
@@ -556,8 +561,7 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
         // SDL copies an unflipped box as an ordinary copy, blended as such.
         int drawn = 0;
-        const int64_t key = int64_t(handle - 1) * 4 + (trans != 0);
-        if (draw_scaled_copy(renderer, cell_pixels(entry), key, trans == 0, dst, flip,
+        if (draw_scaled_copy(renderer, copy_source(entry, false, trans), dst, flip,
                              copy_mode(255, 255, 255, false), &drawn)) {
             return drawn;
         }

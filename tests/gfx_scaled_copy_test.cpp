@@ -99,4 +99,80 @@ TEST_F(GfxScaledCopy, PivotedBoxedAndRandomCopiesMatchSdl) {
     }
 }
 
+// The texels prepared for one copy must never serve another that needs other texels:
+// each case draws copy A, then copy B differing from it in one thing that makes the
+// texels, both on fresh pictures, and B must still show SDL's pixels.
+TEST_F(GfxScaledCopy, EachCopyIsDrawnFromItsOwnTexels) {
+    struct Copy {
+        int picture;  // 0 or 1, two pictures of one size loaded one after the other
+        bool box;     // drawn as a box of the copy's size
+        int trans;
+        double scale;
+        bool flip;
+        Look look;
+    };
+    struct KeyCase {
+        const char* part;
+        Copy a, b;
+    };
+    constexpr Look FADED{GFX_BLEND_ALPHA, 200, 0xFFFFFF};
+    constexpr Look TINTED{GFX_BLEND_ALPHA, 200, 0xC89664};
+    constexpr Look PLAIN{GFX_BLEND_ALPHA, 255, 0xFFFFFF};
+    const KeyCase cases[] = {
+        {"picture: a box, then a copy of the next",
+         {0, true, 1, 3, false, FADED},
+         {1, false, 1, 3, false, FADED}},
+        {"picture: a copy, then a box of the next",
+         {0, false, 1, 3, false, FADED},
+         {1, true, 1, 3, false, FADED}},
+        {"transparency", {0, false, 1, 3, false, FADED}, {0, false, 0, 3, false, FADED}},
+        {"transparency of the smooth copy",
+         {0, false, 1, 6, false, FADED},
+         {0, false, 0, 6, false, FADED}},
+        {"smooth copy", {0, false, 1, 20, false, FADED}, {0, false, 1, 3, false, FADED}},
+        {"tint red",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0x789664}}},
+        {"tint green",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0xC85064}}},
+        {"tint blue",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0xC896E0}}},
+        {"alpha",
+         {0, false, 1, 3, false, FADED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 90, 0xFFFFFF}}},
+        // Flipped and neither tinted nor faded, SDL blends through its own routine, from
+        // texels as they are; upright, through the general formula, from premultiplied ones.
+        {"blend: SDL's own routine, then the general formula",
+         {0, false, 1, 3, true, PLAIN},
+         {0, false, 1, 3, false, PLAIN}},
+    };
+    std::mt19937 rng(2028);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.part);
+        const int pictures[] = {random_image(rng, 9, 7, true, "first.png"),
+                                random_image(rng, 9, 7, true, "second.png")};
+        ASSERT_EQ(pictures[1], pictures[0] + 1);
+        auto draw = [&](const Copy& copy, int x, int y) {
+            set_look(copy.look);
+            const int handle = pictures[copy.picture];
+            if (copy.box) {
+                const int w = int(9 * copy.scale);
+                const int h = int(7 * copy.scale);
+                gfx_draw_quad_image(x - w / 2, y - h / 2, x + w / 2, y - h / 2, x + w / 2,
+                                    y + h / 2, x - w / 2, y + h / 2, handle, copy.trans);
+            } else {
+                gfx_draw_image_rotated(x, y, copy.scale, copy.flip ? 3.1415926 : 0.0, handle,
+                                       copy.trans, 0);
+            }
+        };
+        expect_same_as_sdl([&] {
+            fill_screen(0x405060);
+            draw(c.a, 160, 240);
+            draw(c.b, 480, 240);
+        });
+    }
+}
+
 }  // namespace
