@@ -353,12 +353,13 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const ScaledCopySource& source, co
     const bool modulated = mode.alpha != 255 || mode.r != 255 || mode.g != 255 || mode.b != 255;
     const bool whole =
         dst.x >= 0 && dst.y >= 0 && x1 == int64_t(dst.x) + dst.w && y1 == int64_t(dst.y) + dst.h;
-    // Flipped or crossing the edge, SDL scaled the picture plainly and then blended it
-    // at its size; unmodulated, that blend is its own routine, with its own rounding.
-    // Everything else it blended by the general formulas, as prepare_row and blend_one
-    // work them.
-    const bool unmodulated_blend =
-        mode.blend == SDL_BLENDMODE_BLEND && !modulated && (flip != SDL_FLIP_NONE || !whole);
+    const bool own_size = dst.w == cell.w && dst.h == cell.h;
+    // At the picture's own size SDL blends it unscaled; flipped or crossing the edge, it
+    // scaled the picture plainly and then blended it at its size. Unmodulated, that blend
+    // is its own routine, with its own rounding. Everything else it blended by the general
+    // formulas, as prepare_row and blend_one work them.
+    const bool unmodulated_blend = mode.blend == SDL_BLENDMODE_BLEND && !modulated &&
+                                   (own_size || flip != SDL_FLIP_NONE || !whole);
 
     std::vector<int>& columns = g_scaled.columns;
     columns.resize(size_t(w));

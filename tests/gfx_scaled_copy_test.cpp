@@ -39,7 +39,9 @@ TEST_F(GfxScaledCopy, ScaledAndFlippedPicturesMatchSdlAtEveryEdge) {
         random_image(rng, 32, 32, true, "sprite.png"), random_image(rng, 9, 6, false, "keyed.png"),
         random_image(rng, 50, 13, true, "wide.png")};
     const int ground = random_image(rng, GFX_SCREEN_W, GFX_SCREEN_H, true, "ground.png");
-    const double scales[] = {1.0, -1.0, 1.5, -1.2, 0.5, 0.3, 2.0, 3.7, 4.0, 4.5, 12.0, -58.0, 58.0};
+    // 16 times draws the smooth copy at its own size.
+    const double scales[] = {1.0, -1.0, 1.5,  -1.2,  0.5,  0.3,  2.0,  3.7,
+                             4.0, 4.5,  12.0, -58.0, 58.0, 16.0, -16.0};
     // Inside, across each edge and each corner, and mostly off the screen.
     const int places[][2] = {{320, 240}, {0, 240},   {640, 240}, {320, 0},   {320, 480},
                              {3, 5},     {637, 476}, {-150, 60}, {790, 300}, {200, -170}};
@@ -96,6 +98,49 @@ TEST_F(GfxScaledCopy, PivotedBoxedAndRandomCopiesMatchSdl) {
                 }
             }
         });
+    }
+}
+
+// At its own size (a box just as large as the picture, a smooth copy drawn at 16 times)
+// SDL copies the picture without scaling it, through its own blend routine when it is
+// neither tinted nor faded.
+TEST_F(GfxScaledCopy, PicturesAtTheirOwnSizeMatchSdl) {
+    std::mt19937 rng(28);
+    const int tag = random_image(rng, 24, 12, true, "tag.png");
+    const int glow = random_image(rng, 7, 7, true, "glow.png");
+    const int ground = random_image(rng, GFX_SCREEN_W, GFX_SCREEN_H, true, "ground.png");
+    struct OwnSize {
+        const char* what;
+        int x, y;
+        bool box;  // the tag as a box 24 x 12 (mirrored when `flip`), else the glow at 16 times
+        bool flip;
+    };
+    const OwnSize cases[] = {{"box inside", 100, 50, true, false},
+                             {"box mirrored", 200, 50, true, true},
+                             {"box across the left edge", -10, 80, true, false},
+                             {"glow inside", 320, 240, false, false},
+                             {"glow turned by half a turn", 150, 300, false, true},
+                             {"glow across the bottom edge", 500, 450, false, false}};
+    for (const Look& look : LOOKS) {
+        for (const OwnSize& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << look.mode << " param "
+                                            << look.param << " tint " << std::hex << look.tint);
+            for (const int trans : {1, 0}) {
+                expect_same_as_sdl([&] {
+                    gfx_draw_image_rotated(320, 240, 1.0, 0.0, ground, 0, 0);
+                    set_look(look);
+                    if (c.box) {
+                        const int left = c.flip ? c.x + 24 : c.x;
+                        const int right = c.flip ? c.x : c.x + 24;
+                        gfx_draw_quad_image(left, c.y, right, c.y, right, c.y + 12, left, c.y + 12,
+                                            tag, trans);
+                    } else {
+                        gfx_draw_image_rotated(c.x, c.y, 16.0, c.flip ? 3.1415926 : 0.0, glow,
+                                               trans, 0);
+                    }
+                });
+            }
+        }
     }
 }
 
