@@ -5,8 +5,9 @@
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
 // made on the first draw without transparency. On the software renderer, additive
-// turned quads, tinted large opaque pictures and unturned scaled or flipped copies take
-// exact shortcuts of our own (quad_raster.cpp, tinted_copy.cpp, scaled_copy.cpp). A
+// turned quads, tinted large opaque pictures, large pictures opaque but for a few rows
+// and unturned scaled or flipped copies take exact shortcuts of our own (quad_raster.cpp,
+// tinted_copy.cpp, opaque_bands.cpp, scaled_copy.cpp). A
 // picture drawn more than four times its size is drawn from a smooth copy of it
 // (smooth_copy.cpp).
 #include <SDL.h>
@@ -22,6 +23,7 @@
 #include "platform/image.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
+#include "platform/opaque_bands.h"
 #include "platform/quad_raster.h"
 #include "platform/scaled_copy.h"
 #include "platform/smooth_copy.h"
@@ -55,6 +57,9 @@ struct ImageEntry {
     // Their pixels, for our own scaled copy.
     mutable std::vector<uint32_t> smooth_keyed_argb;
     mutable std::vector<uint32_t> smooth_opaque_argb;
+    // The cell's rows, opaque or not, found on the first draw at its own size.
+    mutable std::vector<RowBand> bands;
+    mutable bool bands_found = false;
 };
 
 std::vector<Sheet> g_sheets;
@@ -191,6 +196,8 @@ void release_entry_textures(ImageEntry& entry) {
     }
     entry.smooth_keyed_argb = {};
     entry.smooth_opaque_argb = {};
+    entry.bands = {};
+    entry.bands_found = false;
 }
 
 // The entry's cell as the software shortcuts read it, from its sheet's keyed pixels.
@@ -424,6 +431,17 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
                 const SDL_Rect whole{0, 0, entry.src.w, entry.src.h};
                 return SDL_RenderCopy(renderer, tinted, &whole, &dst) == 0 ? 0 : -1;
             }
+        }
+        const ScaledCopyMode mode = copy_mode(255, 255, 255, opaque);
+        if (!smooth && !opaque && !scaled && mode.blend == SDL_BLENDMODE_BLEND &&
+            mode.alpha == 255 && mode.r == 255 && mode.g == 255 && mode.b == 255 &&
+            software_renderer(renderer)) {
+            if (!entry.bands_found) {
+                entry.bands = row_bands(cell_pixels(entry));
+                entry.bands_found = true;
+            }
+            int drawn = 0;
+            if (draw_in_bands(renderer, tex, entry.src, dst, entry.bands, &drawn)) return drawn;
         }
         plat_apply_draw_state(tex, 255, 255, 255, opaque);
         return SDL_RenderCopy(renderer, tex, src, &dst) == 0 ? 0 : -1;
