@@ -337,6 +337,13 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const ScaledCopySource& source, co
     }
     const CellPixels& cell = source.cell;
     if (cell.w <= 0 || cell.h <= 0 || dst.w <= 0 || dst.h <= 0) return false;
+    // At its own size, upright, neither tinted nor faded, SDL copies the picture as it is,
+    // or blends it through its own routine, faster than a copy of ours could.
+    if (dst.w == cell.w && dst.h == cell.h && flip == SDL_FLIP_NONE &&
+        mode.blend != SDL_BLENDMODE_ADD && mode.alpha == 255 && mode.r == 255 && mode.g == 255 &&
+        mode.b == 255) {
+        return false;
+    }
     const int x0 = std::max(dst.x, 0);
     const int y0 = std::max(dst.y, 0);
     const int x1 = int(std::min<int64_t>(int64_t(dst.x) + dst.w, GFX_SCREEN_W));
@@ -353,13 +360,12 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const ScaledCopySource& source, co
     const bool modulated = mode.alpha != 255 || mode.r != 255 || mode.g != 255 || mode.b != 255;
     const bool whole =
         dst.x >= 0 && dst.y >= 0 && x1 == int64_t(dst.x) + dst.w && y1 == int64_t(dst.y) + dst.h;
-    const bool own_size = dst.w == cell.w && dst.h == cell.h;
-    // At the picture's own size SDL blends it unscaled; flipped or crossing the edge, it
-    // scaled the picture plainly and then blended it at its size. Unmodulated, that blend
-    // is its own routine, with its own rounding. Everything else it blended by the general
-    // formulas, as prepare_row and blend_one work them.
-    const bool unmodulated_blend = mode.blend == SDL_BLENDMODE_BLEND && !modulated &&
-                                   (own_size || flip != SDL_FLIP_NONE || !whole);
+    // Flipped or crossing the edge, SDL scaled the picture plainly and then blended it
+    // at its size; unmodulated, that blend is its own routine, with its own rounding.
+    // Everything else it blended by the general formulas, as prepare_row and blend_one
+    // work them.
+    const bool unmodulated_blend =
+        mode.blend == SDL_BLENDMODE_BLEND && !modulated && (flip != SDL_FLIP_NONE || !whole);
 
     std::vector<int>& columns = g_scaled.columns;
     columns.resize(size_t(w));
