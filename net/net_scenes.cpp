@@ -116,8 +116,8 @@ int wait_for_greeting() {
 
 // Whatever session the game held ends: its connection is dropped at once, and nothing of
 // it stays behind, or a later local battle would claim a remote slot for a peer that is
-// not there, and the next session's first message would be read after the last one's
-// leftover bytes.
+// not there, the slot it made remote would stay joined for nobody, and the next session's
+// first message would be read after the last one's leftover bytes.
 void end_session() {
     net_drop(g_net_handle);
     g_net_handle = -1;

@@ -9,6 +9,7 @@
 #include "battle/records.h"
 #include "menu_test_input.h"
 #include "net/net_scenes.h"
+#include "net_raw_peer.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "shell/assets.h"
@@ -243,6 +244,12 @@ struct AddressTyping {
 };
 AddressTyping g_typing;
 
+// Keys pushed for the number entry: digits, and a space for Return.
+void push_typed(const char* keys) {
+    for (const char* c = keys; *c != 0; ++c)
+        kit_test_push_key_press(*c == ' ' ? 0x1C : *c == '0' ? 0x0B : 0x02 + (*c - '1'));
+}
+
 void type_the_next_part() {
     AddressTyping& t = g_typing;
     if (t.next > t.close_at) return;
@@ -252,8 +259,7 @@ void type_the_next_part() {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     } else {
-        for (const char* c = ADDRESS_KEYS[t.next]; *c != 0; ++c)
-            kit_test_push_key_press(*c == ' ' ? 0x1C : *c == '0' ? 0x0B : 0x02 + (*c - '1'));
+        push_typed(ADDRESS_KEYS[t.next]);
     }
     ++t.next;
 }
@@ -280,6 +286,56 @@ TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowConnectsNowhere) {
         sys_end();
         ASSERT_TRUE(start_game());
         kit_test_set_present_pacing(false);
+    }
+}
+
+// A host's session ended in the middle of a battle, without a new one (X in the listen
+// wait, or a connection of its own that finds no host): the slot the battle start made
+// remote is nobody's again, so the entry and a local battle are those of a host that never
+// had a client; the players who joined at the keyboard stay joined.
+TEST_F(NetScenes, SessionEndedMidBattleFreesTheRemoteSlot) {
+    struct Case {
+        const char* name;
+        void (*end_the_session)(KitInput& keys);
+    };
+    const Case cases[] = {
+        {"X in the listen wait",
+         [](KitInput& keys) {
+             g_scene = SCENE_NET_LISTEN;
+             keys.key(KEY_X);
+             keys.poll();
+             listen_scene();
+             keys.release_all();
+             EXPECT_EQ(g_scene, SCENE_TITLE);
+         }},
+        {"connecting where no host listens",
+         [](KitInput& keys) {
+             g_net_port = net_test::free_port();
+             g_scene = SCENE_NET_CONNECT;
+             g_net_cursor = CONNECT_ENTER_ADDRESS;
+             push_typed("127 0 0 1 ");
+             keys.poll();
+             connect_scene();
+             g_net_port = NET_PORT;
+             EXPECT_EQ(g_net_cursor, CONNECT_ASK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 3P and 4P joined at the keyboard; the battle start gave 1P to the client.
+        g_scene = SCENE_BATTLE;
+        g_net_mode = 1;
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            g_players[p].in_play = p != 1;
+            g_players[p].remote = p == 0;
+        }
+        c.end_the_session(input);
+        EXPECT_EQ(g_net_mode, 0);
+        EXPECT_EQ(g_players[0].remote, 0);
+        EXPECT_EQ(g_players[0].in_play, 0) << "1P shows as joined on the entry";
+        EXPECT_EQ(g_players[1].in_play, 0);
+        EXPECT_EQ(g_players[2].in_play, 1);
+        EXPECT_EQ(g_players[3].in_play, 1);
     }
 }
 
