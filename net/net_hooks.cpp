@@ -91,8 +91,8 @@ void release_remote_slots() {
 }
 
 void forget_host_exchange() {
-    // Also in the middle of a battle, which the session's end leaves: the next entry and
-    // battle are those of a host that never had a client.
+    // Also when the session ends in the middle of a battle, which the game then leaves for a
+    // network scene: the next entry and battle are those of a host that never had a client.
     free_remote_slots();
     g_host_intake.fill = 0;
     host_forget_sent();
