@@ -886,11 +886,14 @@ int listen_before_the_scene() {
 }
 
 // After a session has been made: the real client's bytes come through on it, and the kit
-// starts again for the next case.
+// starts again for the next case (also when they did not, so that the next case starts
+// clean).
 void expect_the_session_of(RawSocket& client) {
-    ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(send_all(client.fd, frame(Bytes{9, 8, 7})));
-    EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+    if (client.fd >= 0 && send_all(client.fd, frame(Bytes{9, 8, 7}))) {
+        EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+    } else {
+        ADD_FAILURE() << "the client's connection is gone";
+    }
     net_close(g_net_handle);
     sys_end();
     ASSERT_TRUE(start_game());
