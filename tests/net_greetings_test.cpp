@@ -234,15 +234,19 @@ class NetGreetings : public ::testing::Test {
     Bytes listen_while_a_client_greets(int port, const Bytes& greeting, RawSocket& client,
                                        const std::function<void()>& before = {}) {
         Bytes answer;
-        peer_ = std::thread([&] {
+        listen_while([&] {
             if (before) before();
             answer = greet_as_client(port, greeting, client);
             if (answer.empty()) end_the_scenes_wait();
         });
+        return answer;
+    }
+    // Runs the listen scene while the test's peers play their part from another thread.
+    void listen_while(const std::function<void()>& peers) {
+        peer_ = std::thread(peers);
         g_scene = SCENE_NET_LISTEN;
         listen_scene();
         peer_.join();
-        return answer;
     }
     std::thread peer_;
 };
@@ -1010,15 +1014,12 @@ TEST_F(NetGreetings, HostAnswersAWholeGreetingThatABurstOfStraysFollows) {
                     strays_come(waiting, true);
                 }
                 Bytes answer;
-                peer_ = std::thread([&] {
+                listen_while([&] {
                     if (!timing.client_waits) client_greets();
                     strays_come(count - waiting, false);
                     answer = recv_frame(client.fd);
                     if (answer.empty()) end_the_scenes_wait();
                 });
-                g_scene = SCENE_NET_LISTEN;
-                listen_scene();
-                peer_.join();
                 EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
                 EXPECT_EQ(g_scene, SCENE_TITLE);
                 EXPECT_EQ(g_net_length, 17);
@@ -1076,7 +1077,7 @@ TEST_F(NetGreetings, HostJudgesItsConnectionsByWhatTheySent) {
         RawSocket& client = connections[c.client_at];
         bool given_up_closed = false;
         Bytes answer;
-        peer_ = std::thread([&] {
+        listen_while([&] {
             for (int i = 0; i < CONNECTIONS; ++i) {
                 if (i == CONNECTIONS - 1 && c.resets >= 0) {
                     const int from = net_test::local_port_of(connections[c.resets].fd);
@@ -1098,9 +1099,6 @@ TEST_F(NetGreetings, HostJudgesItsConnectionsByWhatTheySent) {
             answer = recv_frame(client.fd);
             if (answer.empty()) end_the_scenes_wait();
         });
-        g_scene = SCENE_NET_LISTEN;
-        listen_scene();
-        peer_.join();
         EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER))
             << "the client was given up";
         if (c.given_up >= 0) {
