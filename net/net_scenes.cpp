@@ -59,21 +59,21 @@ int64_t now_ms() {
 }
 
 // Takes what the connection holds into the intake: every payload byte received, also of a
-// frame still arriving (so that part of a greeting shows before its frame is whole), a
-// bounded share per pass so that a long greeting does not keep the window from its
-// messages. The result is the intake's, or GREETING_FAILED when the connection has failed,
-// or has ended with its greeting not whole.
+// frame still arriving (so that part of a greeting shows before its frame is whole), but at
+// most `share` bytes, so that a long greeting does not keep the window from its messages
+// (a wait's pass gives each connection GREETING_PASS_BYTES). The result is the intake's, or
+// GREETING_FAILED when the connection has failed, or has ended with its greeting not whole.
 constexpr int GREETING_FAILED = -1;
 constexpr int GREETING_PASS_BYTES = 4096;
 
-int take_greeting(int handle, GreetingIntake& intake) {
+int take_greeting(int handle, GreetingIntake& intake, int share = GREETING_PASS_BYTES) {
     // Asked before reading: every byte that came before the connection ended is in by then.
     const int lost = net_connection_lost(handle);
     const int32_t before = intake.length;
-    int available = GREETING_PASS_BYTES;
+    int available = share;
     const int result = greeting_intake_next(intake, net_read_connection, &handle, available);
     if (result == GREETING_TOO_LONG) return GREETING_FAILED;
-    const bool taken_all = intake.length - before < GREETING_PASS_BYTES;
+    const bool taken_all = intake.length - before < share;
     return result == GREETING_MORE && taken_all && lost != 0 ? GREETING_FAILED : result;
 }
 
@@ -135,7 +135,8 @@ void end_session() {
 // Connections accepted while listening, each until it has greeted, failed or waited too
 // long; a few at once so that a silent peer cannot hold a real client back.
 struct GreetingCandidate {
-    int32_t handle;  // 0: a free entry
+    int32_t handle;      // 0: a free entry
+    int32_t share_left;  // greeting bytes it may still be read in this pass
     int64_t since_ms;
     GreetingIntake intake;
 };
@@ -170,7 +171,9 @@ int held_candidates() {
 int32_t greeted_candidate(int64_t now) {
     for (GreetingCandidate& c : g_candidates) {
         if (c.handle == 0) continue;
-        const int result = take_greeting(c.handle, c.intake);
+        const int32_t before = c.intake.length;
+        const int result = take_greeting(c.handle, c.intake, c.share_left);
+        c.share_left -= c.intake.length - before;
         const bool empty = result == GREETING_WHOLE && c.intake.length == 1;
         if (result == GREETING_WHOLE && !empty && net_connection_lost(c.handle) == 0) {
             keep_greeting(c.intake);
@@ -203,6 +206,7 @@ int32_t take_newcomer(int32_t handle, int64_t now) {
         if (c.handle == 0) newcomer = &c;
     }
     newcomer->handle = handle;
+    newcomer->share_left = GREETING_PASS_BYTES;
     newcomer->since_ms = now;
     greeting_intake_reset(newcomer->intake);
     if (held_candidates() <= NET_CANDIDATES) return -1;
@@ -218,9 +222,11 @@ int32_t take_newcomer(int32_t handle, int64_t now) {
 }
 
 // One pass takes at most a table's worth of newcomers: strays that keep coming cannot keep
-// the wait from the window, and those left over are taken by the next pass. The result is
-// the handle of a candidate whose greeting is whole, or -1.
+// the wait from the window, and those left over are taken by the next pass. Each candidate
+// is read up to its share of the pass however often it is judged. The result is the handle
+// of a candidate whose greeting is whole, or -1.
 int32_t take_new_candidates(int64_t now) {
+    for (GreetingCandidate& c : g_candidates) c.share_left = GREETING_PASS_BYTES;
     for (int taken = 0; taken < NET_CANDIDATES; ++taken) {
         const int handle = net_accept_new();
         if (handle == -1) return -1;
