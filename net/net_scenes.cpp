@@ -58,19 +58,23 @@ int64_t now_ms() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Takes what the connection has counted into the intake, a bounded share per pass so that
-// a long greeting does not keep the window from its messages. The result is the intake's,
-// or GREETING_FAILED when the connection has failed or nothing more can come.
+// Takes what the connection holds into the intake: every payload byte received, also of a
+// frame still arriving (so that part of a greeting shows before its frame is whole), but at
+// most `share` bytes, so that a long greeting does not keep the window from its messages
+// (a wait's pass gives each connection GREETING_PASS_BYTES). The result is the intake's, or
+// GREETING_FAILED when the connection has failed, or has ended with its greeting not whole.
 constexpr int GREETING_FAILED = -1;
 constexpr int GREETING_PASS_BYTES = 4096;
 
-int take_greeting(int handle, GreetingIntake& intake) {
-    int counted = GetNetWorkDataLength(handle);
-    if (counted < 0) return GREETING_FAILED;
-    if (counted == 0) return net_connection_lost(handle) != 0 ? GREETING_FAILED : GREETING_MORE;
-    int available = counted < GREETING_PASS_BYTES ? counted : GREETING_PASS_BYTES;
+int take_greeting(int handle, GreetingIntake& intake, int share = GREETING_PASS_BYTES) {
+    // Asked before reading: every byte that came before the connection ended is in by then.
+    const int lost = net_connection_lost(handle);
+    const int32_t before = intake.length;
+    int available = share;
     const int result = greeting_intake_next(intake, net_read_connection, &handle, available);
-    return result == GREETING_TOO_LONG ? GREETING_FAILED : result;
+    if (result == GREETING_TOO_LONG) return GREETING_FAILED;
+    const bool taken_all = intake.length - before < share;
+    return result == GREETING_MORE && taken_all && lost != 0 ? GREETING_FAILED : result;
 }
 
 // A whole greeting into g_net_message (at most its first 256 bytes; the rest of the buffer
@@ -131,7 +135,8 @@ void end_session() {
 // Connections accepted while listening, each until it has greeted, failed or waited too
 // long; a few at once so that a silent peer cannot hold a real client back.
 struct GreetingCandidate {
-    int32_t handle;  // 0: a free entry
+    int32_t handle;      // 0: a free entry
+    int32_t share_left;  // greeting bytes it may still be read in this pass
     int64_t since_ms;
     GreetingIntake intake;
 };
@@ -140,9 +145,11 @@ constexpr int NET_CANDIDATES = 4;
 constexpr int64_t NET_GREETING_PATIENCE_MS = 3000;
 constexpr int64_t NET_LISTEN_RETRY_MS = 1000;
 
-GreetingCandidate g_candidates[NET_CANDIDATES];
+// The candidates held, and room for one newcomer while the table decides whom to give up.
+GreetingCandidate g_candidates[NET_CANDIDATES + 1];
 
-// A candidate was never the game's peer: nothing it may still send is waited for.
+// A candidate was never the game's peer: nothing it may still send is waited for, and its
+// entry is free at once.
 void drop_candidate(GreetingCandidate& c) {
     if (c.handle != 0) net_drop(c.handle);
     c.handle = 0;
@@ -152,46 +159,21 @@ void drop_every_candidate() {
     for (GreetingCandidate& c : g_candidates) drop_candidate(c);
 }
 
-// Connections are numbered in the order they were accepted, so the lowest handle is the
-// one that came first. A pass reports the newest first, and a bounded pass may leave older
-// ones for the next: whatever the order they are taken in, the table keeps the newest
-// NET_CANDIDATES, and the candidate dropped for a newcomer is the one that came first, so
-// a real client among strays that came before it keeps its place.
-void take_newcomer(int32_t handle, int64_t now) {
-    GreetingCandidate* entry = nullptr;
-    for (GreetingCandidate& c : g_candidates) {
-        if (c.handle == 0) {
-            entry = &c;
-            break;
-        }
-        if (entry == nullptr || c.handle < entry->handle) entry = &c;
-    }
-    if (entry->handle != 0 && entry->handle > handle) {
-        net_drop(handle);  // older than every candidate held: it would be the next to go
-        return;
-    }
-    drop_candidate(*entry);
-    entry->handle = handle;
-    entry->since_ms = now;
-    greeting_intake_reset(entry->intake);
-}
-
-// One pass takes at most a table's worth: strays that keep coming cannot keep the wait
-// from the window, and those left over are taken by the next pass.
-void take_new_candidates(int64_t now) {
-    for (int taken = 0; taken < NET_CANDIDATES; ++taken) {
-        const int handle = net_accept_new();
-        if (handle == -1) return;
-        take_newcomer(handle, now);
-    }
+int held_candidates() {
+    int held = 0;
+    for (const GreetingCandidate& c : g_candidates) held += c.handle != 0 ? 1 : 0;
+    return held;
 }
 
 // The handle of a candidate whose greeting is whole (taken out of the table), or -1.
-// An empty greeting, a lost connection and a greeting not whole in time drop the candidate.
+// Every candidate's bytes are read until one is whole. An empty greeting, a lost connection
+// and a greeting not whole in time drop the candidate.
 int32_t greeted_candidate(int64_t now) {
     for (GreetingCandidate& c : g_candidates) {
         if (c.handle == 0) continue;
-        const int result = take_greeting(c.handle, c.intake);
+        const int32_t before = c.intake.length;
+        const int result = take_greeting(c.handle, c.intake, c.share_left);
+        c.share_left -= c.intake.length - before;
         const bool empty = result == GREETING_WHOLE && c.intake.length == 1;
         if (result == GREETING_WHOLE && !empty && net_connection_lost(c.handle) == 0) {
             keep_greeting(c.intake);
@@ -201,6 +183,55 @@ int32_t greeted_candidate(int64_t now) {
         }
         if (result != GREETING_MORE || now - c.since_ms > NET_GREETING_PATIENCE_MS)
             drop_candidate(c);
+    }
+    return -1;
+}
+
+// Of two candidates, whether a has shown less of being a real client: it has sent fewer
+// bytes of a greeting, or as many and has been held longer, or came first.
+bool shown_less(const GreetingCandidate& a, const GreetingCandidate& b) {
+    if (a.intake.length != b.intake.length) return a.intake.length < b.intake.length;
+    if (a.since_ms != b.since_ms) return a.since_ms < b.since_ms;
+    return a.handle < b.handle;
+}
+
+// A newcomer takes a free entry. When that fills the table, nobody is given up unread:
+// every candidate's bytes are read first, and a whole greeting ends the wait (its handle is
+// the result, else -1), while those that have failed free their entries. If the table is
+// still over-full, the candidate that has shown least of those held before goes; the
+// newcomer keeps its place whatever it has sent, since its greeting may still be on its way.
+int32_t take_newcomer(int32_t handle, int64_t now) {
+    GreetingCandidate* newcomer = nullptr;
+    for (GreetingCandidate& c : g_candidates) {
+        if (c.handle == 0) newcomer = &c;
+    }
+    newcomer->handle = handle;
+    newcomer->share_left = GREETING_PASS_BYTES;
+    newcomer->since_ms = now;
+    greeting_intake_reset(newcomer->intake);
+    if (held_candidates() <= NET_CANDIDATES) return -1;
+    const int32_t greeted = greeted_candidate(now);
+    if (greeted != -1 || held_candidates() <= NET_CANDIDATES) return greeted;
+    GreetingCandidate* weakest = nullptr;
+    for (GreetingCandidate& c : g_candidates) {
+        if (&c == newcomer || c.handle == 0) continue;
+        if (weakest == nullptr || shown_less(c, *weakest)) weakest = &c;
+    }
+    drop_candidate(*weakest);
+    return -1;
+}
+
+// One pass takes at most a table's worth of newcomers: strays that keep coming cannot keep
+// the wait from the window, and those left over are taken by the next pass. Each candidate
+// is read up to its share of the pass however often it is judged. The result is the handle
+// of a candidate whose greeting is whole, or -1.
+int32_t take_new_candidates(int64_t now) {
+    for (GreetingCandidate& c : g_candidates) c.share_left = GREETING_PASS_BYTES;
+    for (int taken = 0; taken < NET_CANDIDATES; ++taken) {
+        const int handle = net_accept_new();
+        if (handle == -1) return -1;
+        const int32_t greeted = take_newcomer(handle, now);
+        if (greeted != -1) return greeted;
     }
     return -1;
 }
@@ -309,8 +340,8 @@ void listen_scene() {
             net_listen_start(g_net_port);  // the port may have been taken by another program
             next_listen_ms = now + NET_LISTEN_RETRY_MS;
         }
-        take_new_candidates(now);
-        g_net_handle = greeted_candidate(now);
+        g_net_handle = take_new_candidates(now);
+        if (g_net_handle == -1) g_net_handle = greeted_candidate(now);
         if (g_net_handle != -1) break;
         net_wait_events(NET_WAIT_SLEEP_MS);
     }

@@ -113,11 +113,22 @@ bool closed_by_the_game(int fd, int ms = RAW_PEER_PATIENCE_MS) {
     return false;
 }
 
+// How a raw peer ends its part: it holds the connection open, closes it or resets it.
+enum class HostEnd { hold, close, reset };
+
 // Ends the connection with a reset instead of an orderly close.
 void reset(RawSocket& s) {
     linger hard{1, 0};
     setsockopt(s.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     s.reset();
+}
+
+// A stray's part on a connection it made: it sends its bytes, then closes, resets or holds
+// the connection open, as told.
+void act_as_stray(RawSocket& s, const Bytes& sends, HostEnd end) {
+    if (!sends.empty()) send_all(s.fd, sends);
+    if (end == HostEnd::reset) reset(s);
+    if (end == HostEnd::close) s.reset();
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -137,8 +148,6 @@ Bytes long_greeting(size_t n, bool zero) {
 // client's greeting, runs `before_sending` (if any) and only then sends `after_greeting`
 // (frames as the wire carries them), then ends the connection as told or holds it open
 // until it goes. A peer that misses its step closes the window, which ends the scene's wait.
-enum class HostEnd { hold, close, reset };
-
 class RawHost {
    public:
     RawHost(Bytes after_greeting, HostEnd end, std::function<void()> before_sending = {}) {
@@ -225,15 +234,19 @@ class NetGreetings : public ::testing::Test {
     Bytes listen_while_a_client_greets(int port, const Bytes& greeting, RawSocket& client,
                                        const std::function<void()>& before = {}) {
         Bytes answer;
-        peer_ = std::thread([&] {
+        listen_while([&] {
             if (before) before();
             answer = greet_as_client(port, greeting, client);
             if (answer.empty()) end_the_scenes_wait();
         });
+        return answer;
+    }
+    // Runs the listen scene while the test's peers play their part from another thread.
+    void listen_while(const std::function<void()>& peers) {
+        peer_ = std::thread(peers);
         g_scene = SCENE_NET_LISTEN;
         listen_scene();
         peer_.join();
-        return answer;
     }
     std::thread peer_;
 };
@@ -335,9 +348,7 @@ TEST_F(NetGreetings, HostListensOnPastStrayPeersForARealClient) {
             for (int i = 0; i < h.count; ++i) {
                 RawSocket s = connect_when_listening(port);
                 if (s.fd < 0) break;
-                if (!h.sends.empty()) send_all(s.fd, h.sends);
-                if (h.end == HostEnd::reset) reset(s);
-                if (h.end == HostEnd::close) s.reset();
+                act_as_stray(s, h.sends, h.end);
                 strays.push_back(std::move(s));
             }
             net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);  // before the client
@@ -621,9 +632,7 @@ class StrayStream {
                     i == 0 ? connect_when_listening(port) : connect_once(port, 2000, refused);
                 if (refused) return;  // the host has stopped listening
                 if (s.fd < 0) break;
-                if (!kind.sends.empty()) send_all(s.fd, kind.sends);
-                if (kind.end == HostEnd::reset) reset(s);
-                if (kind.end == HostEnd::close) s.reset();
+                act_as_stray(s, kind.sends, kind.end);
                 if (s.fd >= 0) held_.push_back(std::move(s));
                 ++count_;
             }
@@ -658,6 +667,7 @@ const StrayKind STRAY_KINDS[] = {
     {"silent strays", {}, HostEnd::hold},
     {"strays that send half a frame header", Bytes{17, 0}, HostEnd::hold},
     {"strays that send half a greeting", concat({header_of(17), Bytes(5, 'A')}), HostEnd::hold},
+    {"strays that send an empty greeting", frame(Bytes{0}), HostEnd::hold},
 };
 
 // Under a stream of strays the listening host keeps its wait going: a real client that
@@ -880,11 +890,14 @@ int listen_before_the_scene() {
 }
 
 // After a session has been made: the real client's bytes come through on it, and the kit
-// starts again for the next case.
+// starts again for the next case (also when they did not, so that the next case starts
+// clean).
 void expect_the_session_of(RawSocket& client) {
-    ASSERT_GE(client.fd, 0);
-    ASSERT_TRUE(send_all(client.fd, frame(Bytes{9, 8, 7})));
-    EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+    if (client.fd >= 0 && send_all(client.fd, frame(Bytes{9, 8, 7}))) {
+        EXPECT_TRUE(net_test::wait_until([] { return GetNetWorkDataLength(g_net_handle) == 3; }));
+    } else {
+        ADD_FAILURE() << "the client's connection is gone";
+    }
     net_close(g_net_handle);
     sys_end();
     ASSERT_TRUE(start_game());
@@ -937,6 +950,167 @@ TEST_F(NetGreetings, HostKeepsAHalfGreetedClientWhenAFifthStrayComes) {
         EXPECT_EQ(g_net_length, 17);
         for (int i = 1; i < 4; ++i) {
             EXPECT_TRUE(closed_by_the_game(strays[i].fd)) << "stray " << i << " was left open";
+        }
+        expect_the_session_of(client);
+    }
+}
+
+// Every connection made so far on the port taken into the platform layer, where it waits for
+// the scene's next look (the scene is not running: the test's thread moves the layer).
+void accept_into_the_layer(int port) {
+    EXPECT_TRUE(net_test::wait_until([port] {
+        net_test::TcpRow row;
+        return net_test::tcp_row(port, 0, row) && row.queue == 0;
+    }));
+}
+
+// When a burst of strays meets the host's looks: the host's first look takes the newest
+// four of those waiting, its next looks the rest, while more may come between two looks.
+struct BurstTiming {
+    const char* name;
+    bool client_waits;          // the client has greeted before the host's first look
+    int strays_waiting_halves;  // of the strays, 2: all wait for that look, 1: half, 0: none
+};
+
+const BurstTiming BURST_TIMINGS[] = {
+    {"the client and its strays all waiting for the host's first look", true, 2},
+    {"the client and half its strays waiting, the others coming while the host looks", true, 1},
+    {"the client and its strays all coming while the host looks", false, 0},
+};
+
+// A real client greets whole and a burst of strays of one kind follows it at once: 4, 5 or
+// 8 of them, so more than the host holds while they greet. However the host's looks fall
+// among them, the client's greeting is read and answered (no stray pushes it out unread),
+// and every stray is closed.
+TEST_F(NetGreetings, HostAnswersAWholeGreetingThatABurstOfStraysFollows) {
+    TestWatchdog watchdog(300, "a whole greeting followed by a burst of strays");
+    const Bytes greeting = frame(bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+    for (const StrayKind& kind : STRAY_KINDS) {
+        for (const int count : {4, 5, 8}) {
+            for (const BurstTiming& timing : BURST_TIMINGS) {
+                const std::string name =
+                    std::to_string(count) + " " + kind.name + ", " + timing.name;
+                SCOPED_TRACE(name);
+                watchdog.expect(kind.name);
+                const int port = listen_before_the_scene();
+                RawSocket client;
+                std::vector<RawSocket> strays;
+                auto client_greets = [&] {
+                    client = net_test::raw_connect(port);
+                    send_all(client.fd, greeting);
+                };
+                auto strays_come = [&](int n, bool each_taken_in) {
+                    for (int i = 0; i < n; ++i) {
+                        RawSocket s = net_test::raw_connect(port);
+                        act_as_stray(s, kind.sends, kind.end);
+                        if (each_taken_in) accept_into_the_layer(port);
+                        strays.push_back(std::move(s));
+                    }
+                };
+                const int waiting = count * timing.strays_waiting_halves / 2;
+                if (timing.client_waits) {
+                    client_greets();
+                    accept_into_the_layer(port);
+                    strays_come(waiting, true);
+                }
+                Bytes answer;
+                listen_while([&] {
+                    if (!timing.client_waits) client_greets();
+                    strays_come(count - waiting, false);
+                    answer = recv_frame(client.fd);
+                    if (answer.empty()) end_the_scenes_wait();
+                });
+                EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER));
+                EXPECT_EQ(g_scene, SCENE_TITLE);
+                EXPECT_EQ(g_net_length, 17);
+                for (RawSocket& s : strays) {
+                    if (s.fd >= 0 && !answer.empty()) {
+                        EXPECT_TRUE(closed_by_the_game(s.fd)) << "a stray was left open";
+                    }
+                }
+                expect_the_session_of(client);
+            }
+        }
+    }
+}
+
+// A half-greeted client and strays, one connection at a time, each taken in and read
+// before the next comes; then the client sends the rest of its greeting.
+struct HalfGreetedCase {
+    const char* name;
+    int client_at;           // the client's place among the five connections
+    bool client_sends_half;  // on connecting (else it greets only once it has been taken in)
+    Bytes stray_sends;       // what each stray sends; the strays hold their connections
+    int resets;              // the place of a stray that resets before the fifth comes; -1: none
+    int given_up;            // the place the fifth connection closes; -1: none
+};
+
+// When a fifth connection comes, the host judges the four it holds by what each has sent:
+// the one that has sent least goes (of two alike, the one held longer), and the newcomer
+// keeps its place, its greeting may still be on its way. A stray that has reset frees its
+// place at once: nobody is given up for the next. The half-greeted client keeps its place
+// in each case, and its session is made once it has sent the rest.
+TEST_F(NetGreetings, HostJudgesItsConnectionsByWhatTheySent) {
+    TestWatchdog watchdog(60, "the connections judged by what they sent");
+    constexpr int CONNECTIONS = 5;
+    constexpr int TAKEN_IN_MS = 60;  // several of the host's looks
+    const Bytes greeting = frame(bytes_of(NET_CLIENT_GREETING, sizeof NET_CLIENT_GREETING));
+    const Bytes first_half(greeting.begin(), greeting.begin() + 9);
+    const Bytes second_half(greeting.begin() + 9, greeting.end());
+    const Bytes half_a_greeting = concat({header_of(17), Bytes(5, 'A')});
+    const HalfGreetedCase cases[] = {
+        {"the client first, then four silent strays: the first stray goes", 0, true, {}, -1, 1},
+        {"the client first, then four strays sending half a frame header: the first stray goes", 0,
+         true, Bytes{17, 0}, -1, 1},
+        {"the client first among strays sending half a greeting, one of which resets: the "
+         "fourth stray takes its place",
+         0, true, half_a_greeting, 2, -1},
+        {"four strays sending half a greeting, then the client, greeting once taken in: the "
+         "first stray goes",
+         4, false, half_a_greeting, -1, 0},
+    };
+    for (const HalfGreetedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        watchdog.expect(c.name);
+        const int port = listen_before_the_scene();
+        RawSocket connections[CONNECTIONS];
+        RawSocket& client = connections[c.client_at];
+        bool given_up_closed = false;
+        Bytes answer;
+        listen_while([&] {
+            for (int i = 0; i < CONNECTIONS; ++i) {
+                if (i == CONNECTIONS - 1 && c.resets >= 0) {
+                    const int from = net_test::local_port_of(connections[c.resets].fd);
+                    reset(connections[c.resets]);
+                    net_test::wait_until_the_end_arrived(port, from);
+                }
+                connections[i] = net_test::raw_connect(port);
+                if (i == c.client_at) {
+                    if (c.client_sends_half) send_all(client.fd, first_half);
+                } else {
+                    act_as_stray(connections[i], c.stray_sends, HostEnd::hold);
+                }
+                net_test::wait_until_accepted(port, RAW_PEER_PATIENCE_MS);
+                net_test::sleep_ms(TAKEN_IN_MS);
+            }
+            if (c.given_up >= 0) given_up_closed = closed_by_the_game(connections[c.given_up].fd);
+            if (!send_all(client.fd, c.client_sends_half ? second_half : greeting))
+                return end_the_scenes_wait();
+            answer = recv_frame(client.fd);
+            if (answer.empty()) end_the_scenes_wait();
+        });
+        EXPECT_EQ(answer, bytes_of(NET_HOST_ANSWER, sizeof NET_HOST_ANSWER))
+            << "the client was given up";
+        if (c.given_up >= 0) {
+            EXPECT_TRUE(given_up_closed)
+                << "the fifth connection did not close place " << c.given_up;
+        }
+        EXPECT_EQ(g_net_length, 17);
+        for (int i = 0; i < CONNECTIONS; ++i) {
+            if (i != c.client_at && connections[i].fd >= 0 && !answer.empty()) {
+                EXPECT_TRUE(closed_by_the_game(connections[i].fd))
+                    << "stray " << i << " was left open";
+            }
         }
         expect_the_session_of(client);
     }
