@@ -478,12 +478,14 @@ done
 [ "$RESULT" = 0 ] || fail "the stage select should stand still"
 
 # The battle differs from the stage select and moves. Space is pressed again while the
-# stage select stays (the battle reads no Space).
+# latest shot shows the stage select: the battle reads no Space, and the battle start (its
+# 600 ms pause, the battle tune loaded) keeps the stage select shown for seconds on a
+# starved machine.
 END=$(($(seconds) + 60))
 LAST_PRESS=0
 while :; do
     if [ "$(now_ms)" -ge $((LAST_PRESS + PRESS_SETTLE_MS)) ] &&
-        { [ "$LAST_PRESS" = 0 ] || [ "$(screen_state battle_a)" = select ]; }; then
+        { [ "$LAST_PRESS" = 0 ] || [ "$(screen_state battle_b)" = select ]; }; then
         [ "$LAST_PRESS" = 0 ] || note "battle: the window shows the stage select: space again"
         press space
         LAST_PRESS=$(now_ms)
