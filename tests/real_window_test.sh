@@ -1,8 +1,8 @@
 #!/bin/bash
 # Plays the real program in a real X window on a private Xvfb display with real key
-# events: the start-up question answered for a window, the title, players 3 and 4
-# joining on the entry screen, the options (time limit 1:00), the stage select and
-# into a battle. Screenshots show the title's walker walking and the battle moving;
+# events: the start-up question answered for a window, the title, the options (time limit
+# 1:00), players 3 and 4 joining on the entry screen, the stage select and into a battle.
+# Screenshots show the title's walker walking, each menu step taken and the battle moving;
 # Log.txt shows the presents paced to deadlines 60 a second apart and never coming
 # faster; Esc then ends the program, which must exit with code 0.
 #
@@ -15,7 +15,10 @@
 # without the Japanese core fonts that the start-up question needs).
 #
 # Every wait is on what the test needs to see, bounded in time: a loaded machine makes
-# it slower, not wrong.
+# it slower, not wrong. The game reads its keys once a frame and does not see a press
+# that begins and ends between two reads, which a starved game's frame gaps of half a
+# second allow: each menu step is confirmed by what the window shows and pressed again
+# when the game did not take it.
 set -u
 
 GAME=$1
@@ -43,6 +46,7 @@ fi
 XVFB_PID=""
 GAME_PID=""
 cleanup() {
+    [ -z "${SCREENS_PID:-}" ] || kill "$SCREENS_PID" 2>/dev/null
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
         kill "$GAME_PID" 2>/dev/null
         sleep 0.5
@@ -90,11 +94,12 @@ has_top_window() { [ "$(top_windows)" -gt 0 ]; }
 game_window() { xdotool search --name '^Glimmerfray$' 2>/dev/null | head -1; }
 has_game_window() { [ -n "$(game_window)" ]; }
 
-# Holds a key long enough for the once-a-frame poll to see it.
+# Holds a key long enough for the once-a-frame poll of a game at full speed to see it, and
+# shorter than the 10 frames after which a held direction acts again. One xdotool process
+# holds it: a second one may take longer to start than the hold on a loaded machine.
+KEY_HOLD=0.1
 press() {
-    xdotool keydown "$1"
-    sleep 0.1
-    xdotool keyup "$1"
+    xdotool keydown "$1" sleep "$KEY_HOLD" keyup "$1"
     sleep 0.35
 }
 
@@ -127,8 +132,9 @@ GAME_PID=$!
 
 # What the shots must show, read from the PPM files that import writes.
 # usage: shots.py title OUT A_BEFORE A_AFTER B_BEFORE B_AFTER | still OUT A B
-#        | battle OUT SELECT A B
-# Exit codes: 0 seen, 2 not (yet) seen, 1 wrong.
+#        | battle OUT SELECT A B | screens OUT
+# Exit codes: 0 seen, 2 not (yet) seen, 1 wrong. screens reads shots' names, one a line,
+# and answers each with a line that says what the shot shows.
 cat >"$OUT/shots.py" <<'PY'
 import sys
 
@@ -242,6 +248,55 @@ def battle(select, a_name, b_name):
     print(f"battle changed {moving} px, battle vs select {lit} px (counted up to 20 and 1000)")
     return 0 if moving >= 20 and lit >= 1000 else 2
 
+def screen(name):
+    """Which menu a shot shows, told by what only that screen draws where it draws it."""
+    w, h, p = load(name)
+
+    def pixels(x0, x1, y0, y1):
+        for y in range(y0, y1):
+            row = p[3 * (y * w + x0):3 * (y * w + x1)]
+            for i in range(0, len(row), 3):
+                yield row[i], row[i + 1], row[i + 2]
+
+    def count(x0, x1, y0, y1, test):
+        return sum(1 for c in pixels(x0, x1, y0, y1) if test(*c))
+
+    def brightest(x0, x1, y0, y1):
+        return max(max(p[3 * (y * w + x0):3 * (y * w + x1)]) for y in range(y0, y1))
+
+    yellow = lambda r, g, b: r >= 235 and g >= 235 and 70 <= b <= 130
+    white = lambda r, g, b: min(r, g, b) >= 235
+    grey = lambda r, g, b: max(abs(r - 200), abs(g - 200), abs(b - 200)) <= 8
+    light = lambda r, g, b: min(r, g, b) >= 180
+    # Options: the first cell of the lives bar is yellow (at x 218 or 238, as its row is
+    # under the cursor or not); the label of the row under the cursor starts 20 pixels left
+    # of the others, at x 60; the time limit's bar has a yellow cell for each minute, 31
+    # pixels of every row of it besides the outlines.
+    if count(240, 250, 140, 160, yellow) >= 150:
+        rows = [r for r in range(3) if count(60, 78, 150 + 50 * r, 170 + 50 * r, light) >= 20]
+        cursor = rows[0] if len(rows) == 1 else "?"
+        minutes = round((count(0, w, 195, 206, yellow) / 11 + 1) / 31)
+        return f"options cursor={cursor} time={minutes}"
+    # Entry: under the title picture dimmed to 150 of 255, the tag of each player's row,
+    # "1P" to "4P" at (100, 140 + 50 i), is white once he has joined, else grey (200).
+    joined = ""
+    for i in range(4):
+        box = (100, 130, 140 + 50 * i, 160 + 50 * i)
+        lit, dim = count(*box, white), count(*box, grey)
+        joined += "1" if lit >= 15 and dim < 10 else "0" if dim >= 15 and lit < 10 else "?"
+    band = (0, w, 395, 416)  # no text or picture of the menus there
+    if "?" not in joined and brightest(*band) <= 160:
+        return f"entry joined={joined}"
+    # Stage select: the title picture dimmed to 50 of 255 under the cards, and two lines of
+    # white text under them.
+    if brightest(*band) <= 60 and count(128, 400, 420, 460, white) >= 100:
+        return "select"
+    return "other"
+
+if mode == "screens":
+    for line in sys.stdin:
+        print(screen(line.strip()), flush=True)
+    sys.exit(0)
 if mode == "title":
     sys.exit(title([float(t) for t in sys.argv[3:5]], [float(t) for t in sys.argv[5:7]]))
 if mode == "still":
@@ -260,6 +315,104 @@ check_shots() {
     echo $rc
 }
 seconds() { date +%s; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# What the window shows, from a shot: "entry joined=0011" (players 1 to 4), "options
+# cursor=1 time=1" (the row under the cursor and the minutes of the time limit), "select"
+# or "other". One Python process reads every shot: its start-up alone takes seconds on a
+# starved machine, and the menu steps look at the window many times.
+coproc SCREENS { exec python3 -I -S "$OUT/shots.py" screens "$OUT" 2>>"$LOG"; }
+screen_state() {
+    local state=""
+    echo "$1" >&"${SCREENS[1]}" && read -r -t 60 state <&"${SCREENS[0]}"
+    echo "$state"
+}
+
+# A press the game has taken shows within a few of its frames; only after this long without
+# the step shown is the key pressed again (a starved game's frames come half a second
+# apart, and the X server is starved too).
+PRESS_SETTLE_MS=3000
+STEP_SECONDS=60
+# Presses keys until the window shows what a step wants, at most STEP_SECONDS. The step's
+# function is given what the window shows and names the key that brings it closer, "shown"
+# once it shows what the step wants, or nothing where it shows no screen the step knows
+# (yet). The key is chosen anew from the screen before every press, so a press that the
+# game took late is not doubled blindly, and each key is one whose second press, taken
+# late, is harmless or undone by the next choice.
+# usage: menu_step NAME FUNCTION
+menu_step() {
+    local name=$1 next=$2 state key last_key="" presses=0 last_press=0 start end
+    start=$(now_ms)
+    end=$(($(seconds) + STEP_SECONDS))
+    while :; do
+        shot "$name" >/dev/null
+        state=$(screen_state "$name")
+        key=$("$next" "$state")
+        if [ "$key" = shown ]; then
+            note "$name: $state after $presses presses in $(($(now_ms) - start)) ms"
+            return
+        fi
+        [ "$(seconds)" -lt $end ] || fail "$name: the window shows ${state:-nothing} after $presses presses"
+        if [ -n "$key" ] && [ "$(now_ms)" -ge $((last_press + PRESS_SETTLE_MS)) ]; then
+            [ "$key" != "$last_key" ] || note "$name: the window still shows $state: $key again"
+            press "$key"
+            last_key=$key
+            presses=$((presses + 1))
+            last_press=$(now_ms)
+        fi
+    done
+}
+
+# The menu steps. Space does nothing on the entry screen; R goes back and forth between
+# the entry and options screens and is pressed only on the one the step leaves; a
+# direction that acted twice is turned back; a join input pressed again by a player who
+# has joined does nothing while fewer than two have joined and goes on to the stage select
+# once two have, where no join input is read.
+to_entry() {
+    case $1 in
+        entry*) echo shown ;;
+        other) echo space ;;  # the title
+    esac
+}
+to_options() {
+    case $1 in
+        options*) echo shown ;;
+        entry*) echo r ;;
+    esac
+}
+to_time_limit_1() {
+    case $1 in
+        "options cursor=0 "*) echo Down ;;
+        "options cursor=2 "*) echo Up ;;
+        "options cursor=1 time=0") echo Right ;;
+        "options cursor=1 time=1") echo shown ;;
+        "options cursor=1 "*) echo Left ;;
+    esac
+}
+back_to_entry() {
+    case $1 in
+        entry*) echo shown ;;
+        options*) echo r ;;
+    esac
+}
+join_player_3() {
+    case $1 in
+        entry\ joined=??1?) echo shown ;;
+        entry*) echo a ;;
+    esac
+}
+join_player_4() {
+    case $1 in
+        entry\ joined=??11 | select) echo shown ;;
+        entry\ joined=??1?) echo period ;;
+    esac
+}
+to_stage_select() {
+    case $1 in
+        select) echo shown ;;
+        entry\ joined=??11) echo period ;;
+    esac
+}
 
 # The start-up question comes first, before the game's window: Escape answers No. The box
 # may be listed before it takes keys, so Escape is pressed again while the box stays.
@@ -305,18 +458,15 @@ while :; do
 done
 [ "$RESULT" = 0 ] || fail "title shots"
 
-press space
-press a
-press period
-press r
-press Down
-press Right
-shot options >/dev/null
-press r
-press period
+menu_step entry to_entry
+menu_step options to_options
+menu_step options to_time_limit_1
+menu_step entry back_to_entry
+menu_step entry join_player_3
+menu_step entry join_player_4
+menu_step stage_select_a to_stage_select
 
-# The stage select stands still once it is drawn.
-shot stage_select_a >/dev/null
+# The stage select stands still once it is drawn (the step's last shot is the first).
 END=$(($(seconds) + 60))
 while :; do
     sleep 0.5
@@ -327,10 +477,19 @@ while :; do
 done
 [ "$RESULT" = 0 ] || fail "the stage select should stand still"
 
-# The battle differs from the stage select and moves.
-press space
+# The battle differs from the stage select and moves. Space is pressed again while the
+# latest shot shows the stage select: the battle reads no Space, and the battle start (its
+# 600 ms pause, the battle tune loaded) keeps the stage select shown for seconds on a
+# starved machine.
 END=$(($(seconds) + 60))
+LAST_PRESS=0
 while :; do
+    if [ "$(now_ms)" -ge $((LAST_PRESS + PRESS_SETTLE_MS)) ] &&
+        { [ "$LAST_PRESS" = 0 ] || [ "$(screen_state battle_b)" = select ]; }; then
+        [ "$LAST_PRESS" = 0 ] || note "battle: the window shows the stage select: space again"
+        press space
+        LAST_PRESS=$(now_ms)
+    fi
     shot battle_a >/dev/null
     sleep 0.5
     shot battle_b >/dev/null
@@ -368,9 +527,10 @@ note "paced to 60 a second: $(pacing_lines | tail -1 | sed 's/.*; deadlines/dead
 # A starved game may read no key state while Esc is held: Esc is pressed again while
 # the program runs.
 game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
-for _ in 1 2 3 4 5; do
+END=$(($(seconds) + STEP_SECONDS))
+while [ "$(seconds)" -lt $END ]; do
     press Escape
-    wait_for 6 game_ended && break
+    wait_for $((PRESS_SETTLE_MS / 1000)) game_ended && break
 done
 game_ended || fail "Esc did not end the program"
 wait "$GAME_PID"
