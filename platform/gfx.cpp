@@ -4,8 +4,8 @@
 // Every image copy goes through SDL's renderer into the back buffer. An image is a
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
-// made on the first draw without transparency. On the software renderer, additive
-// turned quads, tinted large opaque pictures and unturned scaled or flipped copies take
+// made on the first draw without transparency. On the software renderer, turned and
+// slanted quads, tinted large pictures and unturned scaled or flipped copies take
 // exact shortcuts of our own (quad_raster.cpp, tinted_copy.cpp, scaled_copy.cpp). A
 // picture drawn more than four times its size is drawn from a smooth copy of it
 // (smooth_copy.cpp).
@@ -413,12 +413,11 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
         }
     }
     if (plain) {
-        if (!smooth && opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
+        if (!smooth && dst.w == entry.src.w && dst.h == entry.src.h) {
             const int handle = int(&entry - g_images.data()) + 1;
-            SDL_Texture* tinted = tinted_copy(renderer, handle, cell_pixels(entry));
-            if (tinted != nullptr) {
-                const SDL_Rect whole{0, 0, entry.src.w, entry.src.h};
-                return SDL_RenderCopy(renderer, tinted, &whole, &dst) == 0 ? 0 : -1;
+            int drawn = 0;
+            if (draw_tinted_copy(renderer, handle, cell_pixels(entry), opaque, dst, &drawn)) {
+                return drawn;
             }
         }
         plat_apply_draw_state(tex, 255, 255, 255, opaque);
