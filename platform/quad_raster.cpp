@@ -29,8 +29,29 @@ struct ModulatedCell {
     int trans = 0;
     uint32_t color = 0;
     uint64_t last_use = 0;
+    bool opaque = false;  // every texel at full alpha
     std::vector<uint32_t> texels;
 };
+
+// A quad whose texels are all opaque, blended or copied, covers the screen under it
+// whatever was there: its pixels are kept, clear around the quad, and copied through
+// SDL's blend of an unmodulated picture, which leaves the screen under a clear texel and
+// puts an opaque one in place. The stage select's cards come back every frame.
+struct KeptQuad {
+    int handle = 0;
+    int trans = 0;
+    uint32_t color = 0;
+    int xs[4] = {};
+    int ys[4] = {};
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    uint64_t last_use = 0;
+};
+
+constexpr int QUAD_RASTER_KEPT = 8;
+// Smaller quads (petals by the hundred) are worked into the screen as they come.
+constexpr int QUAD_RASTER_KEPT_MIN_PIXELS = 64 * 64;
 
 // Petals come by the hundred with one picture and colour; the stage select draws four
 // cards in one tint every frame.
@@ -38,6 +59,7 @@ constexpr int QUAD_RASTER_CELLS = 8;
 
 struct QuadRaster {
     ModulatedCell cells[QUAD_RASTER_CELLS];
+    KeptQuad kept[QUAD_RASTER_KEPT];
     uint64_t use_clock = 0;
     SDL_Renderer* renderer = nullptr;
     bool enabled = true;
@@ -75,6 +97,7 @@ bool quad_raster_ready(SDL_Renderer* renderer) {
         q.renderer = renderer;
         q.scratch = nullptr;
         q.scratch_w = q.scratch_h = 0;
+        for (KeptQuad& k : q.kept) k = KeptQuad{};
     }
     return q.enabled && software_renderer(renderer) &&
            SDL_RenderIsClipEnabled(renderer) == SDL_FALSE;
@@ -255,25 +278,37 @@ void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint
     }
 }
 
+// The vertex colour SDL's triangles take the drawing state as: the tint, and the blend
+// parameter as alpha (full in blend mode none).
+SDL_Color vertex_color() {
+    const PlatDrawState& st = plat_draw_state();
+    const int alpha = st.mode == GFX_BLEND_NONE ? 255 : st.param;
+    return SDL_Color{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(alpha)};
+}
+
+uint32_t color_key(SDL_Color c) {
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
 // The cell's texels as SDL's triangles take them: each channel times the vertex
 // colour's, then, below full alpha, times the alpha so got, each divided by 255 and
 // truncated. Kept for the last few cells and colours drawn.
-const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SDL_Color c) {
+const ModulatedCell& modulated_cell(int handle, const CellPixels& cell, int trans, SDL_Color c) {
     QuadRaster& q = g_quad_raster;
-    const uint32_t color =
-        (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    const uint32_t color = color_key(c);
     ++q.use_clock;
     ModulatedCell* oldest = &q.cells[0];
     for (ModulatedCell& m : q.cells) {
         if (m.handle == handle && m.trans == trans && m.color == color) {
             m.last_use = q.use_clock;
-            return m.texels.data();
+            return m;
         }
         if (m.last_use < oldest->last_use) oldest = &m;
     }
     ModulatedCell& m = *oldest;
     const uint32_t opaque = trans == 0 ? 0xFF000000u : 0u;
     m.texels.resize(size_t(cell.w) * size_t(cell.h));
+    m.opaque = true;
     for (int y = 0; y < cell.h; ++y) {
         for (int x = 0; x < cell.w; ++x) {
             const uint32_t t = cell.argb[size_t(y) * size_t(cell.pitch) + size_t(x)] | opaque;
@@ -285,6 +320,7 @@ const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SD
                 r = r * a / 255;
                 g = g * a / 255;
                 b = b * a / 255;
+                m.opaque = false;
             }
             m.texels[size_t(y) * size_t(cell.w) + size_t(x)] = (a << 24) | (r << 16) | (g << 8) | b;
         }
@@ -293,7 +329,7 @@ const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SD
     m.trans = trans;
     m.color = color;
     m.last_use = q.use_clock;
-    return m.texels.data();
+    return m;
 }
 
 // Adds one triangle with corners anywhere (screen points d, cell points s in texels)
@@ -370,13 +406,66 @@ bool add_under_box(SDL_Renderer* renderer, int handle, const CellPixels& cell, i
     if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), dst.w * 4) !=
         0)
         return false;
-    const PlatDrawState& st = plat_draw_state();
-    const int alpha = st.mode == GFX_BLEND_NONE ? 255 : st.param;
-    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(alpha)};
-    raster(modulated_cell(handle, cell, trans, c));
+    raster(modulated_cell(handle, cell, trans, vertex_color()).texels.data());
     const SDL_Rect area{0, 0, dst.w, dst.h};
     if (SDL_UpdateTexture(scratch, &area, pixels.data(), dst.w * 4) != 0) return false;
     *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    return true;
+}
+
+// Copies the kept pixels of an opaque quad (corners xs, ys; dst its box on the screen),
+// rasterizing them with `raster` first when they are not kept yet. False leaves the quad
+// to SDL.
+template <typename Raster>
+bool copy_kept_quad(SDL_Renderer* renderer, int handle, const CellPixels& cell, int trans,
+                    const int xs[4], const int ys[4], const SDL_Rect& dst, int* result,
+                    Raster raster) {
+    QuadRaster& q = g_quad_raster;
+    const SDL_Color c = vertex_color();
+    const uint32_t color = color_key(c);
+    ++q.use_clock;
+    KeptQuad* oldest = &q.kept[0];
+    KeptQuad* found = nullptr;
+    for (KeptQuad& k : q.kept) {
+        if (k.texture != nullptr && k.handle == handle && k.trans == trans && k.color == color &&
+            std::equal(xs, xs + 4, k.xs) && std::equal(ys, ys + 4, k.ys)) {
+            found = &k;
+            break;
+        }
+        if (k.last_use < oldest->last_use) oldest = &k;
+    }
+    if (found == nullptr) {
+        KeptQuad& k = *oldest;
+        const uint32_t* texels = modulated_cell(handle, cell, trans, c).texels.data();
+        if (k.texture == nullptr || k.w < dst.w || k.h < dst.h) {
+            if (k.texture != nullptr) SDL_DestroyTexture(k.texture);
+            k = KeptQuad{};
+            k.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, dst.w, dst.h);
+            if (k.texture == nullptr) return false;
+            k.w = dst.w;
+            k.h = dst.h;
+        }
+        // Marked unused until its pixels are in.
+        k.handle = 0;
+        std::vector<uint32_t>& pixels = q.pixels;
+        pixels.assign(size_t(dst.w) * size_t(dst.h), 0u);
+        raster(texels);
+        const SDL_Rect area{0, 0, dst.w, dst.h};
+        if (SDL_UpdateTexture(k.texture, &area, pixels.data(), dst.w * 4) != 0) return false;
+        k.handle = handle;
+        k.trans = trans;
+        k.color = color;
+        std::copy(xs, xs + 4, k.xs);
+        std::copy(ys, ys + 4, k.ys);
+        found = &k;
+    }
+    found->last_use = q.use_clock;
+    SDL_SetTextureBlendMode(found->texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(found->texture, 255);
+    SDL_SetTextureColorMod(found->texture, 255, 255, 255);
+    const SDL_Rect area{0, 0, dst.w, dst.h};
+    *result = SDL_RenderCopy(renderer, found->texture, &area, &dst) == 0 ? 0 : -1;
     return true;
 }
 
@@ -462,23 +551,32 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& 
     const int pw = cell.w + 1;
     const int ph = cell.h + 1;
     const FixedPoint tex[4] = {{0, 0}, {pw, 0}, {pw, ph}, {0, ph}};
-    return add_under_box(renderer, handle, cell, trans, dst, result, [&](const uint32_t* texels) {
+    const bool add = plat_draw_state().mode == GFX_BLEND_ADD;
+    auto raster = [&](const uint32_t* texels) {
         const FixedPoint da[3] = {d[0], d[1], d[2]};
         const FixedPoint sa[3] = {tex[0], tex[1], tex[2]};
         const FixedPoint db[3] = {d[0], d[2], d[3]};
         const FixedPoint sb[3] = {tex[0], tex[2], tex[3]};
-        if (plat_draw_state().mode == GFX_BLEND_ADD) {
+        if (add) {
             raster_triangle<QuadWork::add>(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
             raster_triangle<QuadWork::add>(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
         } else {
             raster_triangle<QuadWork::blend>(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
             raster_triangle<QuadWork::blend>(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
         }
-    });
+    };
+    if (!add && bw * bh >= QUAD_RASTER_KEPT_MIN_PIXELS &&
+        modulated_cell(handle, cell, trans, vertex_color()).opaque) {
+        return copy_kept_quad(renderer, handle, cell, trans, xs, ys, dst, result, raster);
+    }
+    return add_under_box(renderer, handle, cell, trans, dst, result, raster);
 }
 
 void quad_raster_shutdown() {
     if (g_quad_raster.scratch != nullptr) SDL_DestroyTexture(g_quad_raster.scratch);
+    for (KeptQuad& k : g_quad_raster.kept) {
+        if (k.texture != nullptr) SDL_DestroyTexture(k.texture);
+    }
     const bool raster = g_quad_raster.enabled;
     g_quad_raster = QuadRaster{};
     g_quad_raster.enabled = raster;

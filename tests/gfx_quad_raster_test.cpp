@@ -71,7 +71,7 @@ TEST_F(GfxQuadRaster, TurnedQuadsMatchSdlTrianglesInEveryBlendMode) {
 
 // The stage select's side cards: large pictures on trapezoids with upright sides, over
 // each other and the screen's edges, in each blend mode and tint, opaque and through
-// their transparency; and slanted boxes sharing one side with the axes.
+// their transparency, frame after frame; and slanted boxes sharing one side with the axes.
 TEST_F(GfxQuadRaster, SlantedCardsMatchSdlTriangles) {
     std::mt19937 rng(98);
     const int card = random_image(rng, 290, 220, true, "card.png");
@@ -86,6 +86,7 @@ TEST_F(GfxQuadRaster, SlantedCardsMatchSdlTriangles) {
         {{590, 130, 690, 90, 690, 390, 590, 350}},  {{-60, 90, 40, 130, 40, 350, -60, 390}},
         {{100, 400, 400, 380, 420, 470, 120, 470}}, {{300, 10, 340, 10, 360, 200, 280, 200}},
         {{200, 200, 201, 150, 202, 250, 200, 240}}, {{630, 470, 700, 420, 700, 560, 630, 500}},
+        {{530, 130, 630, 80, 630, 400, 530, 350}},
     };
     struct Mode {
         int mode, param, grey, trans;
@@ -98,13 +99,18 @@ TEST_F(GfxQuadRaster, SlantedCardsMatchSdlTriangles) {
         SCOPED_TRACE(testing::Message() << "mode " << m.mode << " parameter " << m.param << " tint "
                                         << m.grey << " trans " << m.trans);
         expect_same_as_sdl([&] {
-            gfx_draw_image_rotated(320, 240, 1.0, 0.0, ground, 0, 0);
-            gfx_set_blend_mode(m.mode, m.param);
-            gfx_set_tint(m.grey, m.grey, m.grey);
-            for (size_t i = 0; i < std::size(quads); ++i) {
-                const int* c = quads[i].c;
-                gfx_draw_quad_image(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
-                                    i % 3 == 2 ? small : card, m.trans);
+            // Twice, as frames come: opaque cards are kept from one frame to the next.
+            for (int frame = 0; frame < 2; ++frame) {
+                gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+                gfx_set_tint(255, 255, 255);
+                gfx_draw_image_rotated(320, 240, 1.0, 0.0, ground, 0, 0);
+                gfx_set_blend_mode(m.mode, m.param);
+                gfx_set_tint(m.grey, m.grey, m.grey);
+                for (size_t i = 0; i < std::size(quads); ++i) {
+                    const int* c = quads[i].c;
+                    gfx_draw_quad_image(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                                        i % 3 == 2 ? small : card, m.trans);
+                }
             }
         });
     }
