@@ -4,10 +4,13 @@
 // them off (SDL draws everything), so the gain shows in one run:
 // BM_DrawScreen/<screen>/own_on and BM_DrawScreen/<screen>/own_off.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "battle/records.h"
+#include "battle/setup.h"
+#include "battle/stage.h"
 #include "bench/bench_screen.h"
 #include "platform/draw_state.h"
 #include "platform/kit.h"
@@ -50,10 +53,21 @@ void stage_select_set_up() {
     g_stage = 2;
 }
 
-// The busy battle's last picture under the panel, with player 2 the winner.
+// The last picture of a battle of players 1 and 2 on the first stage under the panel,
+// player 2 the winner. (BM_DrawBattle draws a far busier battle picture.)
 void finish_set_up() {
-    busy_battle();
-    for (int p = 0; p < PLAYER_COUNT; ++p) g_players[p].lives = p == 1 ? 3 : -1;
+    reset_game_state();
+    g_players[0].in_play = 1;
+    g_players[1].in_play = 1;
+    g_stage = 0;
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr && chdir(GF_RUN_DIR) == 0) {
+        load_stage_file();
+        if (chdir(here) != 0) return;
+    }
+    init_battle();
+    g_players[0].lives = -1;
+    g_players[1].lives = 2;
 }
 
 void page_set_up() {
