@@ -13,6 +13,7 @@
 #include "battle/stage.h"
 #include "bench/bench_screen.h"
 #include "platform/draw_state.h"
+#include "platform/kept_blend.h"
 #include "platform/kit.h"
 #include "platform/scaled_copy.h"
 #include "platform/tinted_copy.h"
@@ -90,6 +91,7 @@ void use_own_paths(bool on) {
     plat_set_quad_raster(on);
     plat_set_scaled_copy(on);
     plat_set_tinted_copy(on);
+    plat_set_kept_blend(on);
 }
 
 void draw_screen(benchmark::State& state, const ScreenCase& screen, bool own) {
