@@ -91,11 +91,7 @@ bool draw_kept_blend(SDL_Renderer* renderer, const KeptBlendKey& key, int* resul
     if (kept != nullptr && kept->under == g.pixels) {
         kept->misses = 0;
         kept->last_use = g.use_clock;
-        SDL_SetTextureBlendMode(kept->texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureAlphaMod(kept->texture, 255);
-        SDL_SetTextureColorMod(kept->texture, 255, 255, 255);
-        const SDL_Rect whole{0, 0, area.w, area.h};
-        *result = SDL_RenderCopy(renderer, kept->texture, &whole, &area) == 0 ? 0 : -1;
+        *result = copy_unmodulated(renderer, kept->texture, SDL_BLENDMODE_NONE, area);
         return true;
     }
     if (!draw(context, result)) return false;

@@ -409,7 +409,7 @@ bool add_under_box(SDL_Renderer* renderer, int handle, const CellPixels& cell, i
     raster(modulated_cell(handle, cell, trans, vertex_color()).texels.data());
     const SDL_Rect area{0, 0, dst.w, dst.h};
     if (SDL_UpdateTexture(scratch, &area, pixels.data(), dst.w * 4) != 0) return false;
-    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    *result = copy_unmodulated(renderer, scratch, SDL_BLENDMODE_NONE, dst);
     return true;
 }
 
@@ -461,11 +461,7 @@ bool copy_kept_quad(SDL_Renderer* renderer, int handle, const CellPixels& cell, 
         found = &k;
     }
     found->last_use = q.use_clock;
-    SDL_SetTextureBlendMode(found->texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(found->texture, 255);
-    SDL_SetTextureColorMod(found->texture, 255, 255, 255);
-    const SDL_Rect area{0, 0, dst.w, dst.h};
-    *result = SDL_RenderCopy(renderer, found->texture, &area, &dst) == 0 ? 0 : -1;
+    *result = copy_unmodulated(renderer, found->texture, SDL_BLENDMODE_BLEND, dst);
     return true;
 }
 

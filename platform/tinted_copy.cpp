@@ -127,11 +127,8 @@ bool draw_tinted_copy(SDL_Renderer* renderer, int handle, const CellPixels& cell
         }
         t.made = true;
     }
-    const SDL_Rect whole{0, 0, t.w, t.h};
-    SDL_SetTextureBlendMode(t.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(t.texture, 255);
-    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
-    *result = SDL_RenderCopy(renderer, t.texture, &whole, &dst) == 0 ? 0 : -1;
+    *result = copy_unmodulated(renderer, t.texture,
+                               opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND, dst);
     if (t.runs.empty()) return true;
     t.placed.resize(t.points.size());
     for (size_t i = 0; i < t.points.size(); ++i) {
