@@ -69,12 +69,13 @@ class GfxTintedCopyAgainstSdl : public pixel_test::OwnPathTest {
    protected:
     GfxTintedCopyAgainstSdl() : OwnPathTest(plat_set_tinted_copy) {}
 
-    // A w x h picture: opaque texels, clear ones, and one in `share` of every other alpha.
+    // A w x h picture: opaque texels, one in 64 clear, and one in `share` of every other
+    // alpha.
     int glinting_picture(std::mt19937& rng, int w, int h, int share, const char* name) {
         std::vector<uint32_t> px(size_t(w) * size_t(h));
         for (uint32_t& p : px) {
             p = rng() | 0xFF000000u;
-            if (rng() % 8 == 0) p &= 0x00FFFFFFu;
+            if (rng() % 64 == 0) p &= 0x00FFFFFFu;
             // Translucent texels repeat a few colours, as a picture's glints do.
             if (rng() % share == 0) p = (rng() % 4) * 0x3F123456u + 0x01000000u;
         }
