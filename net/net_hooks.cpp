@@ -40,6 +40,16 @@ bool send_state(int32_t slot) {
     return NetWorkSend(g_net_handle, message, NET_STATE_BYTES) == 0;
 }
 
+// The slots the session made remote are nobody's again: the entry shows them as not joined
+// and the next battle start may claim one afresh.
+void free_remote_slots() {
+    for (Player& player : g_players) {
+        if (player.remote != 1) continue;
+        player.in_play = 0;
+        player.remote = 0;
+    }
+}
+
 }  // namespace
 
 void exchange_host_state() {
@@ -77,14 +87,13 @@ void announce_battle_start() {
 
 void release_remote_slots() {
     if (g_net_mode != 1) return;
-    for (Player& player : g_players) {
-        if (player.remote != 1) continue;
-        player.in_play = 0;
-        player.remote = 0;
-    }
+    free_remote_slots();
 }
 
 void forget_host_exchange() {
+    // Also when the session ends in the middle of a battle, which the game then leaves for a
+    // network scene: the next entry and battle are those of a host that never had a client.
+    free_remote_slots();
     g_host_intake.fill = 0;
     host_forget_sent();
 }

@@ -10,5 +10,6 @@ extern ReplyIntake g_host_intake;
 void exchange_host_state();    // battle step, sub-step 5
 void announce_battle_start();  // stage select, when a battle starts
 void release_remote_slots();   // finish screen, when it is left by decide
-// A session has ended: a reply half taken and the records sent belong to it alone.
+// A session has ended: the slots it made remote, a reply half taken and the records sent
+// belong to it alone.
 void forget_host_exchange();

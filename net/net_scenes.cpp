@@ -116,8 +116,8 @@ int wait_for_greeting() {
 
 // Whatever session the game held ends: its connection is dropped at once, and nothing of
 // it stays behind, or a later local battle would claim a remote slot for a peer that is
-// not there, and the next session's first message would be read after the last one's
-// leftover bytes.
+// not there, the slot it made remote would stay joined for nobody, and the next session's
+// first message would be read after the last one's leftover bytes.
 void end_session() {
     net_drop(g_net_handle);
     g_net_handle = -1;
@@ -234,7 +234,11 @@ void ask_to_connect() {
 void connect_and_greet() {
     text_draw_format(30, 220, white(), "相手のIPアドレスを４回に分けて入力してください");
     for (int i = 0; i < NET_ADDRESS_PARTS; ++i) {
-        g_peer_ip[i] = static_cast<uint8_t>(input_number_prompt(320, 240, 255, 0, 0));
+        const int part = input_number_prompt(320, 240, 255, 0, 0);
+        // The window was closed: the program ends, and an address nobody typed (a part read
+        // as 255) is not connected to.
+        if (part < 0) return;
+        g_peer_ip[i] = static_cast<uint8_t>(part);
         text_draw_format(30 + 35 * i, 240, white(), "%d.", g_peer_ip[i]);
     }
     end_session();  // a session still held would be handed back by net_connect

@@ -5,11 +5,11 @@
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
 // made on the first draw without transparency. On the software renderer, turned and
-// slanted quads, tinted large pictures and unturned scaled or flipped copies take
-// exact shortcuts of our own (quad_raster.cpp, tinted_copy.cpp, scaled_copy.cpp), and a
-// large blended box over the same pixels as before is put back from its kept result
-// (kept_blend.cpp). A picture drawn more than four times its size is drawn from a smooth
-// copy of it (smooth_copy.cpp).
+// slanted quads, tinted large pictures, large pictures opaque but for a few rows and
+// unturned scaled or flipped copies take exact shortcuts of our own (quad_raster.cpp,
+// tinted_copy.cpp, opaque_bands.cpp, scaled_copy.cpp), and a large blended box over the
+// same pixels as before is put back from its kept result (kept_blend.cpp). A picture
+// drawn more than four times its size is drawn from a smooth copy of it (smooth_copy.cpp).
 #include <SDL.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "platform/internal.h"
 #include "platform/kept_blend.h"
 #include "platform/kit.h"
+#include "platform/opaque_bands.h"
 #include "platform/quad_raster.h"
 #include "platform/scaled_copy.h"
 #include "platform/smooth_copy.h"
@@ -57,6 +58,9 @@ struct ImageEntry {
     // Their pixels, for our own scaled copy.
     mutable std::vector<uint32_t> smooth_keyed_argb;
     mutable std::vector<uint32_t> smooth_opaque_argb;
+    // The cell's rows, opaque or not, found on the first draw at its own size.
+    mutable std::vector<RowBand> bands;
+    mutable bool bands_found = false;
 };
 
 std::vector<Sheet> g_sheets;
@@ -196,6 +200,8 @@ void release_entry_textures(ImageEntry& entry) {
     }
     entry.smooth_keyed_argb = {};
     entry.smooth_opaque_argb = {};
+    entry.bands = {};
+    entry.bands_found = false;
 }
 
 // The entry's cell as the software shortcuts read it, from its sheet's keyed pixels.
@@ -223,6 +229,12 @@ CellPixels smooth_pixels(const ImageEntry& entry, int trans) {
         trans != 0 ? entry.smooth_keyed_argb : entry.smooth_opaque_argb;
     return CellPixels{pixels.data(), entry.src.w * factor, entry.src.w * factor,
                       entry.src.h * factor};
+}
+
+// The pixels our own scaled copy draws the entry from, and what names them.
+ScaledCopySource copy_source(const ImageEntry& entry, bool smooth, int trans) {
+    return ScaledCopySource{smooth ? smooth_pixels(entry, trans) : cell_pixels(entry),
+                            int(&entry - g_images.data()), smooth, trans != 0};
 }
 
 // The blend mode and modulation a copy of a texture takes under the current drawing state;
@@ -320,9 +332,7 @@ int draw_quad_clipped(SDL_Texture* tex, const ClipVertex q[4]) {
 // A picture stretched over a box through our own scaled copy.
 struct BoxCopy {
     SDL_Renderer* renderer;
-    CellPixels cell;
-    int64_t key;
-    bool force_opaque;
+    ScaledCopySource source;
     SDL_Rect dst;
     int flip;
     ScaledCopyMode mode;
@@ -330,8 +340,7 @@ struct BoxCopy {
 
 bool draw_box_copy(void* context, int* result) {
     const BoxCopy& b = *static_cast<const BoxCopy*>(context);
-    return draw_scaled_copy(b.renderer, b.cell, b.key, b.force_opaque, b.dst, b.flip, b.mode,
-                            result);
+    return draw_scaled_copy(b.renderer, b.source, b.dst, b.flip, b.mode, result);
 }
 
 // Draws an image scaled by `scale` and turned clockwise by `angle` radians about the
@@ -426,10 +435,8 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     const bool scaled = smooth || dst.w != entry.src.w || dst.h != entry.src.h;
     if (degrees == 0.0 && (scaled || !plain)) {
         // SDL blends every flipped copy, opaque or not.
-        const CellPixels cell = smooth ? smooth_pixels(entry, trans) : cell_pixels(entry);
-        const int64_t key = int64_t(&entry - g_images.data()) * 4 + (smooth ? 2 : 0) + (trans != 0);
         int drawn = 0;
-        if (draw_scaled_copy(renderer, cell, key, !smooth && trans == 0, dst, flip,
+        if (draw_scaled_copy(renderer, copy_source(entry, smooth, trans), dst, flip,
                              copy_mode(255, 255, 255, plain && opaque), &drawn)) {
             return drawn;
         }
@@ -441,6 +448,17 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
             if (draw_tinted_copy(renderer, handle, cell_pixels(entry), opaque, dst, &drawn)) {
                 return drawn;
             }
+        }
+        const ScaledCopyMode mode = copy_mode(255, 255, 255, opaque);
+        if (!smooth && !opaque && !scaled && mode.blend == SDL_BLENDMODE_BLEND &&
+            mode.alpha == 255 && mode.r == 255 && mode.g == 255 && mode.b == 255 &&
+            software_renderer(renderer)) {
+            if (!entry.bands_found) {
+                entry.bands = row_bands(cell_pixels(entry));
+                entry.bands_found = true;
+            }
+            int drawn = 0;
+            if (draw_in_bands(renderer, tex, entry.src, dst, entry.bands, &drawn)) return drawn;
         }
         plat_apply_draw_state(tex, 255, 255, 255, opaque);
         return SDL_RenderCopy(renderer, tex, src, &dst) == 0 ? 0 : -1;
@@ -516,6 +534,7 @@ int gfx_delete_image(int handle) {
     if (found == nullptr) return -1;
     ImageEntry& entry = g_images[size_t(handle) - 1];
     release_entry_textures(entry);
+    scaled_copy_forget(handle - 1);
     entry.alive = false;
     g_sheets[size_t(entry.sheet)].refs--;
     drop_unused_sheet(entry.sheet);
@@ -578,13 +597,14 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
         // SDL copies an unflipped box as an ordinary copy, blended as such.
         int drawn = 0;
-        BoxCopy box{renderer, cell_pixels(entry), int64_t(handle - 1) * 4 + (trans != 0),
-                    trans == 0, dst, flip, copy_mode(255, 255, 255, false)};
+        BoxCopy box{renderer, copy_source(entry, false, trans), dst, flip,
+                    copy_mode(255, 255, 255, false)};
         const ScaledCopyMode& m = box.mode;
         const bool kept =
             m.blend != SDL_BLENDMODE_NONE && int64_t(dst.w) * dst.h >= GFX_KEPT_BLEND_MIN_AREA;
-        const KeptBlendKey kept_key{box.key, flip, m.blend, m.alpha, m.r,   m.g,
-                                    m.b,     dst.x, dst.y, dst.w,   dst.h};
+        const int64_t picture = int64_t(box.source.picture) * 2 + (box.source.keyed ? 1 : 0);
+        const KeptBlendKey kept_key{picture, flip,  m.blend, m.alpha, m.r,  m.g,
+                                    m.b,     dst.x, dst.y,   dst.w,   dst.h};
         if (kept ? draw_kept_blend(renderer, kept_key, &drawn, draw_box_copy, &box)
                  : draw_box_copy(&box, &drawn)) {
             return drawn;

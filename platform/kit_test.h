@@ -84,6 +84,8 @@ int kit_test_net_unread(int handle);  // payload bytes received and not read, fr
 int kit_test_net_queued(int handle);  // bytes of its sends not yet written to the socket
 // The connection's socket descriptor (-1 once closed, or for a handle that names nothing).
 int kit_test_net_socket(int handle);
+// Calls of net_connect so far, whether they connected or not: whether the game tried at all.
+int kit_test_net_connect_calls();
 // What the latest pass of event processing took from one connection's socket: wire bytes
 // and frame headers (empty frames too). Zero for a handle that names nothing.
 struct KitTestNetIntake {

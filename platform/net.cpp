@@ -80,6 +80,8 @@ struct NetState {
 };
 
 NetState g_net;
+// Calls of net_connect in this process, for the tests (kit_test_net_connect_calls).
+int g_connect_calls = 0;
 uint8_t g_recv_chunk[NET_RECV_CALL_MAX];
 // One poll of every socket per call; the handle beside each (0 for the listening socket).
 std::vector<pollfd> g_poll_fds;
@@ -415,6 +417,7 @@ int net_get_peer_ip(int handle, uint8_t* ip4) {
 }
 
 int net_connect(const uint8_t* ip4, int port) {
+    ++g_connect_calls;
     net_poll();
     if (!ip4 || port <= 0 || port > 65535) return -1;
     for (auto& [handle, c] : g_net.connections) {
@@ -550,6 +553,10 @@ int kit_test_net_unread(int handle) {
 int kit_test_net_queued(int handle) {
     Connection* c = find(handle);
     return c ? int(net_frames_queued(c->queued)) : -1;
+}
+
+int kit_test_net_connect_calls() {
+    return g_connect_calls;
 }
 
 int kit_test_net_socket(int handle) {

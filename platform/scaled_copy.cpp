@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,19 +20,47 @@ namespace {
 // screen's edge or is flipped is first scaled whole into a new surface (a glow at 58
 // times is 400 x 400 pixels, of which perhaps a corner shows), and a blend or a tint is
 // worked pixel by pixel by a general routine. Here only the pixels on the screen are
-// touched: each screen column and row is given the texel SDL's steps would give it, and
-// the texels are prepared once (modulated, premultiplied) for the picture and state.
+// touched: each screen column and row is given the texel SDL's steps would give it, from
+// texels prepared (modulated, premultiplied) for the picture and its mode.
+
+// Everything that makes a picture's prepared texels.
+struct PreparedKey {
+    int picture = -1;
+    bool smooth = false;
+    bool keyed = false;
+    bool premultiplied = false;
+    int alpha = 0, r = 0, g = 0, b = 0;
+    bool operator==(const PreparedKey&) const = default;
+};
+
+// A picture's prepared texels, kept while it is drawn the same way. A row is prepared
+// when a copy first samples it, so a picture drawn in a new way (a fade) costs the rows
+// its copy covers, not the whole picture.
+struct Prepared {
+    PreparedKey key;
+    bool live = false;
+    uint64_t used = 0;  // when it was last drawn from
+    int w = 0;
+    int h = 0;
+    std::unique_ptr<uint32_t[]> texels;
+    size_t capacity = 0;
+    std::vector<uint8_t> ready;  // for each row, whether it is prepared
+};
+
+// Several pictures drawn in turn every frame (the title's logo and walker, a battle's
+// sprites) each keep their texels; the one drawn least recently makes room.
+constexpr int SCALED_PREPARED_ENTRIES = 16;
+// At most this many texels are kept in all (8 MB; a picture alone may have more).
+constexpr size_t SCALED_PREPARED_TEXELS = size_t(1) << 21;
+
 struct ScaledCopy {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* scratch = nullptr;
     int scratch_w = 0;
     int scratch_h = 0;
-    // The texels prepared last: for which cell pixels, opacity and mode.
     bool enabled = true;
-    int64_t source = -1;
-    bool source_opaque = false;
-    ScaledCopyMode mode{};
-    std::vector<uint32_t> prepared;
+    Prepared prepared[SCALED_PREPARED_ENTRIES];
+    uint64_t clock = 0;
     std::vector<int> columns;   // the cell column of each screen column drawn
     std::vector<uint32_t> row;  // the texels of one screen row drawn
 };
@@ -69,40 +98,114 @@ uint32_t pair_mul_div_255(uint32_t pair, uint32_t f) {
     return ((n + 0x00010001u + ((n >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
+#if defined(__SSE2__)
+// Each 16-bit lane times `f`'s lane, divided by 255 and truncated: exact for n up to
+// 255 x 255, as (n + 1 + (n >> 8)) >> 8.
+__m128i lanes_mul_div_255(__m128i v, __m128i f) {
+    const __m128i n = _mm_mullo_epi16(v, f);
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, one), _mm_srli_epi16(n, 8)), 8);
+}
+
+// The alpha of each of two unpacked pixels spread over its four lanes.
+__m128i spread_alpha(__m128i unpacked) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(unpacked, 0xFF), 0xFF);
+    return a;
+}
+#endif
+
 // The texels as SDL's blitter takes them before the blend: each channel times the
-// texture's colour and alpha modulation, then, blending or adding, times its alpha.
-const uint32_t* prepared_texels(const CellPixels& cell, int64_t key, bool force_opaque,
-                                const ScaledCopyMode& mode) {
-    ScaledCopy& s = g_scaled;
-    if (s.source == key && s.source_opaque == force_opaque && s.mode.blend == mode.blend &&
-        s.mode.alpha == mode.alpha && s.mode.r == mode.r && s.mode.g == mode.g &&
-        s.mode.b == mode.b) {
-        return s.prepared.data();
+// texture's colour and alpha modulation, then, premultiplied, times its alpha (which
+// leaves an opaque texel as it is).
+void prepare_row(const uint32_t* from, uint32_t* to, int n, const PreparedKey& key) {
+    const uint32_t opaque = key.keyed ? 0u : 0xFF000000u;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mod = _mm_set_epi16(short(key.alpha), short(key.r), short(key.g), short(key.b),
+                                      short(key.alpha), short(key.r), short(key.g), short(key.b));
+    const __m128i alpha_lanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i opaque4 = _mm_set1_epi32(int(opaque));
+    auto half = [&](__m128i v) {
+        v = lanes_mul_div_255(v, mod);
+        if (key.premultiplied) v = lanes_mul_div_255(v, _mm_or_si128(spread_alpha(v), alpha_lanes));
+        return v;
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i t =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), opaque4);
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero)), half(_mm_unpackhi_epi8(t, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), out);
     }
-    const uint32_t opaque = force_opaque ? 0xFF000000u : 0u;
-    const bool premultiply = mode.blend != SDL_BLENDMODE_NONE;
-    s.prepared.resize(size_t(cell.w) * size_t(cell.h));
-    for (int y = 0; y < cell.h; ++y) {
-        const uint32_t* from = cell.argb + size_t(y) * size_t(cell.pitch);
-        uint32_t* to = &s.prepared[size_t(y) * size_t(cell.w)];
-        for (int x = 0; x < cell.w; ++x) {
-            const uint32_t t = from[x] | opaque;
-            const uint32_t a = mul_div_255(t >> 24, uint32_t(mode.alpha));
-            uint32_t r = mul_div_255((t >> 16) & 255, uint32_t(mode.r));
-            uint32_t g = mul_div_255((t >> 8) & 255, uint32_t(mode.g));
-            uint32_t b = mul_div_255(t & 255, uint32_t(mode.b));
-            if (premultiply && a < 255) {
-                r = mul_div_255(r, a);
-                g = mul_div_255(g, a);
-                b = mul_div_255(b, a);
-            }
-            to[x] = (a << 24) | (r << 16) | (g << 8) | b;
+#endif
+    for (; x < n; ++x) {
+        const uint32_t t = from[x] | opaque;
+        const uint32_t a = mul_div_255(t >> 24, uint32_t(key.alpha));
+        uint32_t r = mul_div_255((t >> 16) & 255, uint32_t(key.r));
+        uint32_t g = mul_div_255((t >> 8) & 255, uint32_t(key.g));
+        uint32_t b = mul_div_255(t & 255, uint32_t(key.b));
+        if (key.premultiplied) {
+            r = mul_div_255(r, a);
+            g = mul_div_255(g, a);
+            b = mul_div_255(b, a);
         }
+        to[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
-    s.source = key;
-    s.source_opaque = force_opaque;
-    s.mode = mode;
-    return s.prepared.data();
+}
+
+void drop(Prepared& p) {
+    p = Prepared{};
+}
+
+// The kept texels for `key`, or a place for them made from the entry drawn least
+// recently, with no row prepared yet.
+Prepared& prepared_for(const PreparedKey& key, int w, int h) {
+    ScaledCopy& s = g_scaled;
+    ++s.clock;
+    Prepared* oldest = nullptr;
+    for (Prepared& p : s.prepared) {
+        if (p.live && p.key == key) {
+            p.used = s.clock;
+            return p;
+        }
+        if (oldest == nullptr || (oldest->live && (!p.live || p.used < oldest->used))) oldest = &p;
+    }
+    Prepared& p = *oldest;
+    const size_t need = size_t(w) * size_t(h);
+    // The others drawn least recently go until the new texels fit.
+    for (;;) {
+        size_t kept = 0;
+        Prepared* last = nullptr;
+        for (Prepared& q : s.prepared) {
+            if (&q == &p || !q.live) continue;
+            kept += q.capacity;
+            if (last == nullptr || q.used < last->used) last = &q;
+        }
+        if (last == nullptr || kept + std::max(need, p.capacity) <= SCALED_PREPARED_TEXELS) break;
+        drop(*last);
+    }
+    if (p.capacity < need) {
+        p.texels = std::make_unique_for_overwrite<uint32_t[]>(need);
+        p.capacity = need;
+    }
+    p.key = key;
+    p.live = true;
+    p.used = s.clock;
+    p.w = w;
+    p.h = h;
+    p.ready.assign(size_t(h), 0);
+    return p;
+}
+
+// Row `row` of the prepared texels, prepared now if no copy has sampled it yet.
+const uint32_t* prepared_row(Prepared& p, const CellPixels& cell, int row) {
+    uint32_t* to = p.texels.get() + size_t(row) * size_t(p.w);
+    if (p.ready[size_t(row)] == 0) {
+        prepare_row(cell.argb + size_t(row) * size_t(cell.pitch), to, p.w, p.key);
+        p.ready[size_t(row)] = 1;
+    }
+    return to;
 }
 
 // The cell index that SDL's nearest scaling gives to pixel i of n drawn from `size`
@@ -148,20 +251,6 @@ uint32_t add_one(uint32_t d, uint32_t p) {
 enum class RowWork { copy, blend, blend_unmodulated, add };
 
 #if defined(__SSE2__)
-// Each 16-bit lane times `f`'s lane, divided by 255 and truncated: exact for n up to
-// 255 x 255, as (n + 1 + (n >> 8)) >> 8.
-__m128i lanes_mul_div_255(__m128i v, __m128i f) {
-    const __m128i n = _mm_mullo_epi16(v, f);
-    const __m128i one = _mm_set1_epi16(1);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(n, one), _mm_srli_epi16(n, 8)), 8);
-}
-
-// The alpha of each of two unpacked pixels spread over its four lanes.
-__m128i spread_alpha(__m128i unpacked) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(unpacked, 0xFF), 0xFF);
-    return a;
-}
-
 __m128i blend_four(__m128i d, __m128i p) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -240,14 +329,21 @@ void work_row(uint32_t* out, const uint32_t* from, int n) {
 
 }  // namespace
 
-bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t key,
-                      bool force_opaque, const SDL_Rect& dst, int flip, const ScaledCopyMode& mode,
-                      int* result) {
+bool draw_scaled_copy(SDL_Renderer* renderer, const ScaledCopySource& source, const SDL_Rect& dst,
+                      int flip, const ScaledCopyMode& mode, int* result) {
     if (!g_scaled.enabled || !software_renderer(renderer) ||
         SDL_RenderIsClipEnabled(renderer) == SDL_TRUE) {
         return false;
     }
+    const CellPixels& cell = source.cell;
     if (cell.w <= 0 || cell.h <= 0 || dst.w <= 0 || dst.h <= 0) return false;
+    // At its own size, upright, neither tinted nor faded, SDL copies the picture as it is,
+    // or blends it through its own routine, faster than a copy of ours could.
+    if (dst.w == cell.w && dst.h == cell.h && flip == SDL_FLIP_NONE &&
+        mode.blend != SDL_BLENDMODE_ADD && mode.alpha == 255 && mode.r == 255 && mode.g == 255 &&
+        mode.b == 255) {
+        return false;
+    }
     const int x0 = std::max(dst.x, 0);
     const int y0 = std::max(dst.y, 0);
     const int x1 = int(std::min<int64_t>(int64_t(dst.x) + dst.w, GFX_SCREEN_W));
@@ -266,8 +362,8 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t ke
         dst.x >= 0 && dst.y >= 0 && x1 == int64_t(dst.x) + dst.w && y1 == int64_t(dst.y) + dst.h;
     // Flipped or crossing the edge, SDL scaled the picture plainly and then blended it
     // at its size; unmodulated, that blend is its own routine, with its own rounding.
-    // Everything else it blended by the general formulas, as prepared_texels and
-    // blend_one work them.
+    // Everything else it blended by the general formulas, as prepare_row and blend_one
+    // work them.
     const bool unmodulated_blend =
         mode.blend == SDL_BLENDMODE_BLEND && !modulated && (flip != SDL_FLIP_NONE || !whole);
 
@@ -277,15 +373,12 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t ke
         const int64_t i = int64_t(x0 + x) - dst.x;
         columns[size_t(x)] = texel_index(flip_x ? dst.w - 1 - i : i, cell.w, dst.w);
     }
-    const uint32_t* texels = nullptr;
-    int pitch = cell.w;
-    if (unmodulated_blend) {
-        ScaledCopyMode plain = mode;
-        plain.blend = SDL_BLENDMODE_NONE;
-        texels = prepared_texels(cell, key, force_opaque, plain);
-    } else {
-        texels = prepared_texels(cell, key, force_opaque, mode);
-    }
+    // Blended by SDL's own routine, the texels are taken as they are.
+    const PreparedKey key{source.picture, source.smooth,
+                          source.keyed,   mode.blend != SDL_BLENDMODE_NONE && !unmodulated_blend,
+                          mode.alpha,     mode.r,
+                          mode.g,         mode.b};
+    Prepared& prepared = prepared_for(key, cell.w, cell.h);
 
     void* locked = nullptr;
     int locked_pitch = 0;
@@ -308,7 +401,7 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t ke
         const int64_t j = int64_t(y0 + y) - dst.y;
         const int row = texel_index(flip_y ? dst.h - 1 - j : j, cell.h, dst.h);
         if (row != last_row) {
-            const uint32_t* cell_row = texels + size_t(row) * size_t(pitch);
+            const uint32_t* cell_row = prepared_row(prepared, cell, row);
             for (int x = 0; x < w; ++x) from_row[size_t(x)] = cell_row[columns[size_t(x)]];
             last_row = row;
         }
@@ -335,6 +428,12 @@ bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t ke
 
 void plat_set_scaled_copy(bool enabled) {
     g_scaled.enabled = enabled;
+}
+
+void scaled_copy_forget(int picture) {
+    for (Prepared& p : g_scaled.prepared) {
+        if (p.key.picture == picture) drop(p);
+    }
 }
 
 void scaled_copy_shutdown() {

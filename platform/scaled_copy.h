@@ -20,14 +20,25 @@ struct ScaledCopyMode {
     int r, g, b;
 };
 
-// Draws `cell` (every texel opaque with `force_opaque`; `key` names these pixels for as
-// long as they live, never reused for others) scaled onto the whole rectangle
-// `dst` (which may reach far off the screen), mirrored by `flip` (SDL_RendererFlip),
-// as SDL's copy would under `mode`. The kit's result goes to `result`; false leaves
-// the copy to SDL (another renderer, a clip rectangle, or no scratch texture).
-bool draw_scaled_copy(SDL_Renderer* renderer, const CellPixels& cell, int64_t key,
-                      bool force_opaque, const SDL_Rect& dst, int flip, const ScaledCopyMode& mode,
-                      int* result);
+// The pixels a scaled copy draws from: `cell` is image `picture` (its index, never
+// reused in a run), or with `smooth` its smooth copy; without `keyed` every texel is
+// drawn opaque. The texels prepared for a picture are kept under these and the mode.
+struct ScaledCopySource {
+    CellPixels cell;
+    int picture;
+    bool smooth;
+    bool keyed;
+};
+
+// Draws `source` scaled onto the whole rectangle `dst` (which may reach far off the
+// screen), mirrored by `flip` (SDL_RendererFlip), as SDL's copy would under `mode`.
+// The kit's result goes to `result`; false leaves the copy to SDL (another renderer, a
+// clip rectangle, or no scratch texture).
+bool draw_scaled_copy(SDL_Renderer* renderer, const ScaledCopySource& source, const SDL_Rect& dst,
+                      int flip, const ScaledCopyMode& mode, int* result);
+
+// Forgets the texels prepared for `picture`, when it is freed.
+void scaled_copy_forget(int picture);
 
 // Turns this path on (the default) or off, so that tests can hold its pixels against SDL's.
 void plat_set_scaled_copy(bool enabled);

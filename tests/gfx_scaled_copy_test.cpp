@@ -39,7 +39,9 @@ TEST_F(GfxScaledCopy, ScaledAndFlippedPicturesMatchSdlAtEveryEdge) {
         random_image(rng, 32, 32, true, "sprite.png"), random_image(rng, 9, 6, false, "keyed.png"),
         random_image(rng, 50, 13, true, "wide.png")};
     const int ground = random_image(rng, GFX_SCREEN_W, GFX_SCREEN_H, true, "ground.png");
-    const double scales[] = {1.0, -1.0, 1.5, -1.2, 0.5, 0.3, 2.0, 3.7, 4.0, 4.5, 12.0, -58.0, 58.0};
+    // 16 times draws the smooth copy at its own size.
+    const double scales[] = {1.0, -1.0, 1.5,  -1.2,  0.5,  0.3,  2.0,  3.7,
+                             4.0, 4.5,  12.0, -58.0, 58.0, 16.0, -16.0};
     // Inside, across each edge and each corner, and mostly off the screen.
     const int places[][2] = {{320, 240}, {0, 240},   {640, 240}, {320, 0},   {320, 480},
                              {3, 5},     {637, 476}, {-150, 60}, {790, 300}, {200, -170}};
@@ -95,6 +97,125 @@ TEST_F(GfxScaledCopy, PivotedBoxedAndRandomCopiesMatchSdl) {
                                            int(r() % 2));
                 }
             }
+        });
+    }
+}
+
+// At its own size (a box just as large as the picture, a smooth copy drawn at 16 times)
+// SDL copies the picture without scaling it, through its own blend routine when it is
+// neither tinted nor faded.
+TEST_F(GfxScaledCopy, PicturesAtTheirOwnSizeMatchSdl) {
+    std::mt19937 rng(28);
+    const int tag = random_image(rng, 24, 12, true, "tag.png");
+    const int glow = random_image(rng, 7, 7, true, "glow.png");
+    const int ground = random_image(rng, GFX_SCREEN_W, GFX_SCREEN_H, true, "ground.png");
+    struct OwnSize {
+        const char* what;
+        int x, y;
+        bool box;  // the tag as a box 24 x 12 (mirrored when `flip`), else the glow at 16 times
+        bool flip;
+    };
+    const OwnSize cases[] = {{"box inside", 100, 50, true, false},
+                             {"box mirrored", 200, 50, true, true},
+                             {"box across the left edge", -10, 80, true, false},
+                             {"glow inside", 320, 240, false, false},
+                             {"glow turned by half a turn", 150, 300, false, true},
+                             {"glow across the bottom edge", 500, 450, false, false}};
+    for (const Look& look : LOOKS) {
+        for (const OwnSize& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << look.mode << " param "
+                                            << look.param << " tint " << std::hex << look.tint);
+            for (const int trans : {1, 0}) {
+                expect_same_as_sdl([&] {
+                    gfx_draw_image_rotated(320, 240, 1.0, 0.0, ground, 0, 0);
+                    set_look(look);
+                    if (c.box) {
+                        const int left = c.flip ? c.x + 24 : c.x;
+                        const int right = c.flip ? c.x : c.x + 24;
+                        gfx_draw_quad_image(left, c.y, right, c.y, right, c.y + 12, left, c.y + 12,
+                                            tag, trans);
+                    } else {
+                        gfx_draw_image_rotated(c.x, c.y, 16.0, c.flip ? 3.1415926 : 0.0, glow,
+                                               trans, 0);
+                    }
+                });
+            }
+        }
+    }
+}
+
+// The texels prepared for one copy must never serve another that needs other texels:
+// each case draws copy A, then copy B differing from it in one thing that makes the
+// texels, both on fresh pictures, and B must still show SDL's pixels.
+TEST_F(GfxScaledCopy, EachCopyIsDrawnFromItsOwnTexels) {
+    struct Copy {
+        int picture;  // 0 or 1, two pictures of one size loaded one after the other
+        bool box;     // drawn as a box of the copy's size
+        int trans;
+        double scale;
+        bool flip;
+        Look look;
+    };
+    struct KeyCase {
+        const char* part;
+        Copy a, b;
+    };
+    constexpr Look FADED{GFX_BLEND_ALPHA, 200, 0xFFFFFF};
+    constexpr Look TINTED{GFX_BLEND_ALPHA, 200, 0xC89664};
+    constexpr Look PLAIN{GFX_BLEND_ALPHA, 255, 0xFFFFFF};
+    const KeyCase cases[] = {
+        {"picture: a box, then a copy of the next",
+         {0, true, 1, 3, false, FADED},
+         {1, false, 1, 3, false, FADED}},
+        {"picture: a copy, then a box of the next",
+         {0, false, 1, 3, false, FADED},
+         {1, true, 1, 3, false, FADED}},
+        {"transparency", {0, false, 1, 3, false, FADED}, {0, false, 0, 3, false, FADED}},
+        {"transparency of the smooth copy",
+         {0, false, 1, 6, false, FADED},
+         {0, false, 0, 6, false, FADED}},
+        {"smooth copy", {0, false, 1, 20, false, FADED}, {0, false, 1, 3, false, FADED}},
+        {"tint red",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0x789664}}},
+        {"tint green",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0xC85064}}},
+        {"tint blue",
+         {0, false, 1, 3, false, TINTED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 200, 0xC896E0}}},
+        {"alpha",
+         {0, false, 1, 3, false, FADED},
+         {0, false, 1, 3, false, {GFX_BLEND_ALPHA, 90, 0xFFFFFF}}},
+        // Flipped and neither tinted nor faded, SDL blends through its own routine, from
+        // texels as they are; upright, through the general formula, from premultiplied ones.
+        {"blend: SDL's own routine, then the general formula",
+         {0, false, 1, 3, true, PLAIN},
+         {0, false, 1, 3, false, PLAIN}},
+    };
+    std::mt19937 rng(2028);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.part);
+        const int pictures[] = {random_image(rng, 9, 7, true, "first.png"),
+                                random_image(rng, 9, 7, true, "second.png")};
+        ASSERT_EQ(pictures[1], pictures[0] + 1);
+        auto draw = [&](const Copy& copy, int x, int y) {
+            set_look(copy.look);
+            const int handle = pictures[copy.picture];
+            if (copy.box) {
+                const int w = int(9 * copy.scale);
+                const int h = int(7 * copy.scale);
+                gfx_draw_quad_image(x - w / 2, y - h / 2, x + w / 2, y - h / 2, x + w / 2,
+                                    y + h / 2, x - w / 2, y + h / 2, handle, copy.trans);
+            } else {
+                gfx_draw_image_rotated(x, y, copy.scale, copy.flip ? 3.1415926 : 0.0, handle,
+                                       copy.trans, 0);
+            }
+        };
+        expect_same_as_sdl([&] {
+            fill_screen(0x405060);
+            draw(c.a, 160, 240);
+            draw(c.b, 480, 240);
         });
     }
 }

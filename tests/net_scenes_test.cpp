@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "battle/records.h"
 #include "menu_test_input.h"
 #include "net/net_scenes.h"
+#include "net_raw_peer.h"
 #include "platform/kit.h"
 #include "platform/kit_test.h"
 #include "shell/assets.h"
@@ -231,19 +233,110 @@ TEST_F(NetScenes, ConnectQuestionZAndX) {
     }
 }
 
-// The window closed during the address entry: each part reads as 255, the connection to
-// 255.255.255.255 fails, and the question comes back.
-TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowReturnsToTheQuestion) {
-    g_scene = SCENE_NET_CONNECT;
-    g_net_cursor = CONNECT_ENTER_ADDRESS;
-    close_window();
-    input.poll();
-    connect_scene();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_peer_ip[i], 255) << i;
-    EXPECT_EQ(g_net_handle, -1);
-    EXPECT_EQ(g_net_cursor, CONNECT_ASK);
-    EXPECT_EQ(g_scene, SCENE_NET_CONNECT);
-    EXPECT_EQ(g_net_mode, 0);
+// The address entry typed a part at a time from the pump hook, each part once the scene has
+// taken the one before, and the window closed when part `close_at` is asked for.
+constexpr const char* ADDRESS_KEYS[] = {"127 ", "0 ", "0 "};  // a space for Return
+constexpr uint8_t ADDRESS_PARTS[] = {127, 0, 0};
+constexpr uint8_t ADDRESS_UNTYPED = 9;
+struct AddressTyping {
+    int close_at = 0;
+    int next = 0;  // the next part to type, or to close the window at
+};
+AddressTyping g_typing;
+
+// Keys pushed for the number entry: digits, and a space for Return.
+void push_typed(const char* keys) {
+    for (const char* c = keys; *c != 0; ++c)
+        kit_test_push_key_press(*c == ' ' ? 0x1C : *c == '0' ? 0x0B : 0x02 + (*c - '1'));
+}
+
+void type_the_next_part() {
+    AddressTyping& t = g_typing;
+    if (t.next > t.close_at) return;
+    if (t.next > 0 && g_peer_ip[t.next - 1] != ADDRESS_PARTS[t.next - 1]) return;
+    if (t.next == t.close_at) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    } else {
+        push_typed(ADDRESS_KEYS[t.next]);
+    }
+    ++t.next;
+}
+
+// The window closed while any part of the address is asked for: the program ends, and no
+// connection is tried, so nothing is sent (the parts left are no address anybody typed).
+TEST_F(NetScenes, AddressEntryEndedByClosingTheWindowConnectsNowhere) {
+    for (int close_at = 0; close_at < 4; ++close_at) {
+        SCOPED_TRACE(close_at);
+        g_scene = SCENE_NET_CONNECT;
+        g_net_cursor = CONNECT_ENTER_ADDRESS;
+        std::memset(g_peer_ip, ADDRESS_UNTYPED, sizeof g_peer_ip);
+        g_typing = AddressTyping{close_at, 0};
+        input.poll();
+        const int connects = kit_test_net_connect_calls();
+        kit_test_set_pump_hook(type_the_next_part);
+        connect_scene();
+        kit_test_set_pump_hook(nullptr);
+        ASSERT_EQ(g_typing.next, close_at + 1) << "the window was not closed";
+        for (int i = 0; i < close_at; ++i) EXPECT_EQ(g_peer_ip[i], ADDRESS_PARTS[i]) << i;
+        EXPECT_EQ(kit_test_net_connect_calls(), connects) << "a connection was tried";
+        EXPECT_EQ(g_net_mode, 0);
+        EXPECT_FALSE(run_frame()) << "the program went on";
+        sys_end();
+        ASSERT_TRUE(start_game());
+        kit_test_set_present_pacing(false);
+    }
+}
+
+// A host's session ended in the middle of a battle, without a new one (X in the listen
+// wait, or a connection of its own that finds no host): the slot the battle start made
+// remote is nobody's again, so the entry and a local battle are those of a host that never
+// had a client; the players who joined at the keyboard stay joined.
+TEST_F(NetScenes, SessionEndedMidBattleFreesTheRemoteSlot) {
+    struct Case {
+        const char* name;
+        void (*end_the_session)(KitInput& keys);
+    };
+    const Case cases[] = {
+        {"X in the listen wait",
+         [](KitInput& keys) {
+             g_scene = SCENE_NET_LISTEN;
+             keys.key(KEY_X);
+             keys.poll();
+             listen_scene();
+             keys.release_all();
+             EXPECT_EQ(g_scene, SCENE_TITLE);
+         }},
+        {"connecting where no host listens",
+         [](KitInput& keys) {
+             g_net_port = net_test::free_port();
+             g_scene = SCENE_NET_CONNECT;
+             g_net_cursor = CONNECT_ENTER_ADDRESS;
+             push_typed("127 0 0 1 ");
+             keys.poll();
+             connect_scene();
+             g_net_port = NET_PORT;
+             EXPECT_EQ(g_net_cursor, CONNECT_ASK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 3P and 4P joined at the keyboard; the battle start gave 1P to the client.
+        g_scene = SCENE_BATTLE;
+        g_net_mode = 1;
+        for (int p = 0; p < PLAYER_COUNT; ++p) {
+            g_players[p].in_play = p != 1;
+            g_players[p].remote = p == 0;
+        }
+        c.end_the_session(input);
+        EXPECT_EQ(g_net_mode, 0);
+        EXPECT_EQ(g_players[0].remote, 0);
+        EXPECT_EQ(g_players[0].in_play, 0) << "1P shows as joined on the entry";
+        EXPECT_EQ(g_players[1].in_play, 0);
+        EXPECT_EQ(g_players[2].in_play, 1);
+        EXPECT_EQ(g_players[3].in_play, 1);
+    }
 }
 
 // The listen scene's wait ends when X is down at that moment; the scene leaves only when
