@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "battle/records.h"
+#include "bench/bench_screen.h"
 #include "platform/internal.h"
 #include "platform/kit.h"
 #include "shell/assets.h"
@@ -106,6 +107,8 @@ void busy_layout() {
     g_tile_map[13][19] = TILE_JUMP_PAD;
 }
 
+}  // namespace
+
 void busy_battle() {
     reset_game_state();
     busy_layout();
@@ -177,6 +180,8 @@ void busy_battle() {
     }
 }
 
+namespace {
+
 // Headless, on the software renderer, drawing each call as it is made.
 bool open_screen() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -188,6 +193,8 @@ bool open_screen() {
     text_set_font_height(20);
     return true;
 }
+
+}  // namespace
 
 // The screen, opened once for every benchmark here.
 bool screen_ready() {
@@ -213,6 +220,8 @@ const char* load_pictures() {
     }();
     return label;
 }
+
+namespace {
 
 void BM_DrawBattle(benchmark::State& state) {
     if (!screen_ready()) {

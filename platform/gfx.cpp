@@ -4,12 +4,12 @@
 // Every image copy goes through SDL's renderer into the back buffer. An image is a
 // cell of a sheet; a sheet holds the picture as a texture whose alpha is the file's
 // own, or clear for black where the file has no alpha, plus a fully opaque texture
-// made on the first draw without transparency. On the software renderer, additive
-// turned quads, tinted large opaque pictures, large pictures opaque but for a few rows
-// and unturned scaled or flipped copies take exact shortcuts of our own (quad_raster.cpp,
-// tinted_copy.cpp, opaque_bands.cpp, scaled_copy.cpp). A
-// picture drawn more than four times its size is drawn from a smooth copy of it
-// (smooth_copy.cpp).
+// made on the first draw without transparency. On the software renderer, turned and
+// slanted quads, tinted large pictures, large pictures opaque but for a few rows and
+// unturned scaled or flipped copies take exact shortcuts of our own (quad_raster.cpp,
+// tinted_copy.cpp, opaque_bands.cpp, scaled_copy.cpp), and a large blended box over the
+// same pixels as before is put back from its kept result (kept_blend.cpp). A picture
+// drawn more than four times its size is drawn from a smooth copy of it (smooth_copy.cpp).
 #include <SDL.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "platform/draw_state.h"
 #include "platform/image.h"
 #include "platform/internal.h"
+#include "platform/kept_blend.h"
 #include "platform/kit.h"
 #include "platform/opaque_bands.h"
 #include "platform/quad_raster.h"
@@ -79,6 +80,9 @@ constexpr double GFX_MAX_EDGE = double(1 << 24);
 constexpr double GFX_ORDINARY_AREA = double(1 << 20);
 // Quad corners further out than this go through the clipped path.
 constexpr int GFX_ORDINARY_QUAD_COORD = 2048;
+// Blended boxes this large (a quarter of the screen: the menus' panel) are kept with the
+// screen they were drawn over.
+constexpr int64_t GFX_KEPT_BLEND_MIN_AREA = int64_t(GFX_SCREEN_W) * GFX_SCREEN_H / 4;
 
 int clamp_byte(int v) {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
@@ -325,6 +329,20 @@ int draw_quad_clipped(SDL_Texture* tex, const ClipVertex q[4]) {
     return SDL_RenderGeometry(plat_renderer(), tex, verts, nv, indices, ni) == 0 ? 0 : -1;
 }
 
+// A picture stretched over a box through our own scaled copy.
+struct BoxCopy {
+    SDL_Renderer* renderer;
+    ScaledCopySource source;
+    SDL_Rect dst;
+    int flip;
+    ScaledCopyMode mode;
+};
+
+bool draw_box_copy(void* context, int* result) {
+    const BoxCopy& b = *static_cast<const BoxCopy*>(context);
+    return draw_scaled_copy(b.renderer, b.source, b.dst, b.flip, b.mode, result);
+}
+
 // Draws an image scaled by `scale` and turned clockwise by `angle` radians about the
 // image point (pivot_x, pivot_y), which lands on (x, y). With `centred` the pivot
 // is the image's centre, the odd pixel right of and below it, also after a flip.
@@ -424,12 +442,11 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
         }
     }
     if (plain) {
-        if (!smooth && opaque && dst.w == entry.src.w && dst.h == entry.src.h) {
+        if (!smooth && dst.w == entry.src.w && dst.h == entry.src.h) {
             const int handle = int(&entry - g_images.data()) + 1;
-            SDL_Texture* tinted = tinted_copy(renderer, handle, cell_pixels(entry));
-            if (tinted != nullptr) {
-                const SDL_Rect whole{0, 0, entry.src.w, entry.src.h};
-                return SDL_RenderCopy(renderer, tinted, &whole, &dst) == 0 ? 0 : -1;
+            int drawn = 0;
+            if (draw_tinted_copy(renderer, handle, cell_pixels(entry), opaque, dst, &drawn)) {
+                return drawn;
             }
         }
         const ScaledCopyMode mode = copy_mode(255, 255, 255, opaque);
@@ -476,6 +493,7 @@ void gfx_shutdown() {
     }
     g_draw_state = PlatDrawState{GFX_BLEND_NONE, 255, 255, 255, 255};
     quad_raster_shutdown();
+    kept_blend_shutdown();
     scaled_copy_shutdown();
     tinted_copy_shutdown();
     forget_renderer_kind();
@@ -579,8 +597,16 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         if (y4 < y1) flip |= SDL_FLIP_VERTICAL;
         // SDL copies an unflipped box as an ordinary copy, blended as such.
         int drawn = 0;
-        if (draw_scaled_copy(renderer, copy_source(entry, false, trans), dst, flip,
-                             copy_mode(255, 255, 255, false), &drawn)) {
+        BoxCopy box{renderer, copy_source(entry, false, trans), dst, flip,
+                    copy_mode(255, 255, 255, false)};
+        const ScaledCopyMode& m = box.mode;
+        const bool kept =
+            m.blend != SDL_BLENDMODE_NONE && int64_t(dst.w) * dst.h >= GFX_KEPT_BLEND_MIN_AREA;
+        const int64_t picture = int64_t(box.source.picture) * 2 + (box.source.keyed ? 1 : 0);
+        const KeptBlendKey kept_key{picture, flip,  m.blend, m.alpha, m.r,  m.g,
+                                    m.b,     dst.x, dst.y,   dst.w,   dst.h};
+        if (kept ? draw_kept_blend(renderer, kept_key, &drawn, draw_box_copy, &box)
+                 : draw_box_copy(&box, &drawn)) {
             return drawn;
         }
         plat_apply_draw_state(tex, 255, 255, 255);

@@ -1,10 +1,11 @@
-// Our own rasterizer for turned quads in additive mode on the software renderer.
+// Our own rasterizer for turned and slanted quads on the software renderer.
 #include "platform/quad_raster.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,18 +16,51 @@
 
 namespace {
 
-// Turned quads in additive mode on the software renderer are rasterized here:
-// SDL's own triangles cost about 20 us a petal. The rules are SDL's (corners at
-// half-pixel fixed point, top-left edges, texels picked by truncated barycentric
-// weights, vertex colour as modulation, additive formula), so the pixels come
-// out the same; they are added to the screen read back under the quad.
-struct QuadRaster {
-    // The cell last drawn, its texels already modulated by the colour: petals come
-    // by the hundred with the same picture and colour.
+// Quads that are not plain rectangles are rasterized here on the software renderer:
+// SDL's own triangles cost about 20 us a petal, and about 1 ms for a stage card drawn
+// slanted. The rules are SDL's (corners at half-pixel fixed point, top-left edges,
+// texels picked by truncated barycentric weights, vertex colour as modulation, its
+// additive and blend formulas), so the pixels come out the same; they are worked into
+// the screen read back under the quad.
+//
+// A cell modulated by a colour, premultiplied as SDL's triangles take it.
+struct ModulatedCell {
     int handle = 0;
     int trans = 0;
     uint32_t color = 0;
+    uint64_t last_use = 0;
+    bool opaque = false;  // every texel at full alpha
     std::vector<uint32_t> texels;
+};
+
+// A quad whose texels are all opaque, blended or copied, covers the screen under it
+// whatever was there: its pixels are kept, clear around the quad, and copied through
+// SDL's blend of an unmodulated picture, which leaves the screen under a clear texel and
+// puts an opaque one in place. The stage select's cards come back every frame.
+struct KeptQuad {
+    int handle = 0;
+    int trans = 0;
+    uint32_t color = 0;
+    int xs[4] = {};
+    int ys[4] = {};
+    SDL_Texture* texture = nullptr;
+    int w = 0;
+    int h = 0;
+    uint64_t last_use = 0;
+};
+
+constexpr int QUAD_RASTER_KEPT = 8;
+// Smaller quads (petals by the hundred) are worked into the screen as they come.
+constexpr int QUAD_RASTER_KEPT_MIN_PIXELS = 64 * 64;
+
+// Petals come by the hundred with one picture and colour; the stage select draws four
+// cards in one tint every frame.
+constexpr int QUAD_RASTER_CELLS = 8;
+
+struct QuadRaster {
+    ModulatedCell cells[QUAD_RASTER_CELLS];
+    KeptQuad kept[QUAD_RASTER_KEPT];
+    uint64_t use_clock = 0;
     SDL_Renderer* renderer = nullptr;
     bool enabled = true;
     SDL_Texture* scratch = nullptr;
@@ -37,11 +71,12 @@ struct QuadRaster {
 
 QuadRaster g_quad_raster;
 
-// Corners further out, quads wider or taller, or cells larger than these go to SDL:
-// its integer sums would overflow where ours do not.
+// Corners further out, or cells larger than these go to SDL, and so do quads whose
+// bounding box times the cell would overflow SDL's integer sums (a texel corner times
+// twice a triangle's area in half pixels): they would overflow where ours do not.
 constexpr int QUAD_RASTER_MAX_COORD = 2048;
-constexpr int QUAD_RASTER_MAX_SPAN = 256;
 constexpr int QUAD_RASTER_MAX_CELL = 1024;
+constexpr int64_t QUAD_RASTER_MAX_SUM = INT32_MAX;
 
 struct FixedPoint {
     int x, y;
@@ -62,6 +97,7 @@ bool quad_raster_ready(SDL_Renderer* renderer) {
         q.renderer = renderer;
         q.scratch = nullptr;
         q.scratch_w = q.scratch_h = 0;
+        for (KeptQuad& k : q.kept) k = KeptQuad{};
     }
     return q.enabled && software_renderer(renderer) &&
            SDL_RenderIsClipEnabled(renderer) == SDL_FALSE;
@@ -142,9 +178,29 @@ uint32_t add_saturated(uint32_t dst, uint32_t add) {
     return (dst & 0xFF000000u) | (r << 16) | (g << 8) | b;
 }
 
-// Adds one triangle of the quad to the pixels read back from the screen, whose
+// Two channels at once, in bits 0-7 and 16-23 of `pair`, each times `f` (0-255) divided
+// by 255 and truncated: for n up to 255 x 255, n / 255 is (n + 1 + (n >> 8)) >> 8.
+uint32_t pair_mul_div_255(uint32_t pair, uint32_t f) {
+    const uint32_t n = pair * f;
+    return ((n + 0x00010001u + ((n >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// SDL's blend of a premultiplied texel `p` over `dst`: dst x (255 - a) / 255 + p in every
+// channel, the alpha too.
+uint32_t blend_premultiplied(uint32_t dst, uint32_t p) {
+    const uint32_t keep = 255 - (p >> 24);
+    if (keep == 0) return p;
+    return p + pair_mul_div_255(dst & 0x00FF00FFu, keep) +
+           (pair_mul_div_255((dst >> 8) & 0x00FF00FFu, keep) << 8);
+}
+
+// How a texel goes into the screen: SDL's additive or blend formula.
+enum class QuadWork { add, blend };
+
+// Works one triangle of the quad into the pixels read back from the screen, whose
 // top left is screen (ox, oy), `bw` x `bh` of them. `s` are the texel corners in
 // the cell padded by one column and row; `texels` is the cell itself, modulated.
+template <QuadWork WORK>
 void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint32_t* texels,
                      int cell_w, int cell_h, int ox, int oy, int bw, int bh) {
     int64_t area = cross(d[0], d[1], d[2].x, d[2].y);
@@ -212,20 +268,47 @@ void raster_triangle(const FixedPoint d[3], const FixedPoint s_in[3], const uint
             // The padded cell repeats its last column and row.
             const int cx = tx.q < last_x ? int(tx.q) : last_x;
             const int cy = ty.q < last_y ? int(ty.q) : last_y;
-            out[k] = add_saturated(out[k], texels[size_t(cy) * size_t(cell_w) + size_t(cx)]);
+            const uint32_t t = texels[size_t(cy) * size_t(cell_w) + size_t(cx)];
+            if constexpr (WORK == QuadWork::add) {
+                out[k] = add_saturated(out[k], t);
+            } else {
+                out[k] = blend_premultiplied(out[k], t);
+            }
         }
     }
 }
 
-// The cell's texels as SDL's triangles add them: each channel times the vertex
-// colour's, then times the alpha so got, each divided by 255 and truncated.
-const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SDL_Color c) {
+// The vertex colour SDL's triangles take the drawing state as: the tint, and the blend
+// parameter as alpha (full in blend mode none).
+SDL_Color vertex_color() {
+    const PlatDrawState& st = plat_draw_state();
+    const int alpha = st.mode == GFX_BLEND_NONE ? 255 : st.param;
+    return SDL_Color{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(alpha)};
+}
+
+uint32_t color_key(SDL_Color c) {
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
+
+// The cell's texels as SDL's triangles take them: each channel times the vertex
+// colour's, then, below full alpha, times the alpha so got, each divided by 255 and
+// truncated. Kept for the last few cells and colours drawn.
+const ModulatedCell& modulated_cell(int handle, const CellPixels& cell, int trans, SDL_Color c) {
     QuadRaster& q = g_quad_raster;
-    const uint32_t color =
-        (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-    if (q.handle == handle && q.trans == trans && q.color == color) return q.texels.data();
+    const uint32_t color = color_key(c);
+    ++q.use_clock;
+    ModulatedCell* oldest = &q.cells[0];
+    for (ModulatedCell& m : q.cells) {
+        if (m.handle == handle && m.trans == trans && m.color == color) {
+            m.last_use = q.use_clock;
+            return m;
+        }
+        if (m.last_use < oldest->last_use) oldest = &m;
+    }
+    ModulatedCell& m = *oldest;
     const uint32_t opaque = trans == 0 ? 0xFF000000u : 0u;
-    q.texels.resize(size_t(cell.w) * size_t(cell.h));
+    m.texels.resize(size_t(cell.w) * size_t(cell.h));
+    m.opaque = true;
     for (int y = 0; y < cell.h; ++y) {
         for (int x = 0; x < cell.w; ++x) {
             const uint32_t t = cell.argb[size_t(y) * size_t(cell.pitch) + size_t(x)] | opaque;
@@ -237,14 +320,16 @@ const uint32_t* modulated_cell(int handle, const CellPixels& cell, int trans, SD
                 r = r * a / 255;
                 g = g * a / 255;
                 b = b * a / 255;
+                m.opaque = false;
             }
-            q.texels[size_t(y) * size_t(cell.w) + size_t(x)] = (r << 16) | (g << 8) | b;
+            m.texels[size_t(y) * size_t(cell.w) + size_t(x)] = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
-    q.handle = handle;
-    q.trans = trans;
-    q.color = color;
-    return q.texels.data();
+    m.handle = handle;
+    m.trans = trans;
+    m.color = color;
+    m.last_use = q.use_clock;
+    return m;
 }
 
 // Adds one triangle with corners anywhere (screen points d, cell points s in texels)
@@ -321,12 +406,62 @@ bool add_under_box(SDL_Renderer* renderer, int handle, const CellPixels& cell, i
     if (SDL_RenderReadPixels(renderer, &dst, SDL_PIXELFORMAT_ARGB8888, pixels.data(), dst.w * 4) !=
         0)
         return false;
-    const PlatDrawState& st = plat_draw_state();
-    const SDL_Color c{Uint8(st.tint_r), Uint8(st.tint_g), Uint8(st.tint_b), Uint8(st.param)};
-    raster(modulated_cell(handle, cell, trans, c));
+    raster(modulated_cell(handle, cell, trans, vertex_color()).texels.data());
     const SDL_Rect area{0, 0, dst.w, dst.h};
     if (SDL_UpdateTexture(scratch, &area, pixels.data(), dst.w * 4) != 0) return false;
-    *result = SDL_RenderCopy(renderer, scratch, &area, &dst) == 0 ? 0 : -1;
+    *result = copy_unmodulated(renderer, scratch, SDL_BLENDMODE_NONE, dst);
+    return true;
+}
+
+// Copies the kept pixels of an opaque quad (corners xs, ys; dst its box on the screen),
+// rasterizing them with `raster` first when they are not kept yet. False leaves the quad
+// to SDL.
+template <typename Raster>
+bool copy_kept_quad(SDL_Renderer* renderer, int handle, const CellPixels& cell, int trans,
+                    const int xs[4], const int ys[4], const SDL_Rect& dst, int* result,
+                    Raster raster) {
+    QuadRaster& q = g_quad_raster;
+    const SDL_Color c = vertex_color();
+    const uint32_t color = color_key(c);
+    ++q.use_clock;
+    KeptQuad* oldest = &q.kept[0];
+    KeptQuad* found = nullptr;
+    for (KeptQuad& k : q.kept) {
+        if (k.texture != nullptr && k.handle == handle && k.trans == trans && k.color == color &&
+            std::equal(xs, xs + 4, k.xs) && std::equal(ys, ys + 4, k.ys)) {
+            found = &k;
+            break;
+        }
+        if (k.last_use < oldest->last_use) oldest = &k;
+    }
+    if (found == nullptr) {
+        KeptQuad& k = *oldest;
+        const uint32_t* texels = modulated_cell(handle, cell, trans, c).texels.data();
+        if (k.texture == nullptr || k.w < dst.w || k.h < dst.h) {
+            if (k.texture != nullptr) SDL_DestroyTexture(k.texture);
+            k = KeptQuad{};
+            k.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, dst.w, dst.h);
+            if (k.texture == nullptr) return false;
+            k.w = dst.w;
+            k.h = dst.h;
+        }
+        // Marked unused until its pixels are in.
+        k.handle = 0;
+        std::vector<uint32_t>& pixels = q.pixels;
+        pixels.assign(size_t(dst.w) * size_t(dst.h), 0u);
+        raster(texels);
+        const SDL_Rect area{0, 0, dst.w, dst.h};
+        if (SDL_UpdateTexture(k.texture, &area, pixels.data(), dst.w * 4) != 0) return false;
+        k.handle = handle;
+        k.trans = trans;
+        k.color = color;
+        std::copy(xs, xs + 4, k.xs);
+        std::copy(ys, ys + 4, k.ys);
+        found = &k;
+    }
+    found->last_use = q.use_clock;
+    *result = copy_unmodulated(renderer, found->texture, SDL_BLENDMODE_BLEND, dst);
     return true;
 }
 
@@ -360,25 +495,40 @@ bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixe
     });
 }
 
+// True when the corners take at most two values along each axis: a box with its sides
+// along the axes, or less. SDL copies such a quad instead of drawing its triangles.
+bool axis_box(const int xs[4], const int ys[4]) {
+    auto two_values = [](const int v[4]) {
+        int other = v[0];
+        for (int k = 1; k < 4; ++k) {
+            if (v[k] == v[0]) continue;
+            if (other != v[0] && v[k] != other) return false;
+            other = v[k];
+        }
+        return true;
+    };
+    return two_values(xs) && two_values(ys);
+}
+
 // Draws the quad (corners in order) when this path can, with the kit's result in
 // `result`. False leaves it to SDL.
 bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
                           const int xs[4], const int ys[4], int trans, int* result) {
-    const PlatDrawState& st = plat_draw_state();
-    if (st.mode != GFX_BLEND_ADD || !quad_raster_ready(renderer)) return false;
+    if (!quad_raster_ready(renderer)) return false;
     if (cell.w > QUAD_RASTER_MAX_CELL || cell.h > QUAD_RASTER_MAX_CELL) return false;
     for (int k = 0; k < 4; ++k) {
         if (std::abs(xs[k]) > QUAD_RASTER_MAX_COORD || std::abs(ys[k]) > QUAD_RASTER_MAX_COORD)
             return false;
-        // An edge along an axis may be part of a rectangle, which SDL copies instead.
-        const int n = (k + 1) % 4;
-        if (xs[k] == xs[n] || ys[k] == ys[n]) return false;
     }
+    if (axis_box(xs, ys)) return false;
     const int left = std::min({xs[0], xs[1], xs[2], xs[3]});
     const int right = std::max({xs[0], xs[1], xs[2], xs[3]});
     const int top = std::min({ys[0], ys[1], ys[2], ys[3]});
     const int bottom = std::max({ys[0], ys[1], ys[2], ys[3]});
-    if (right - left > QUAD_RASTER_MAX_SPAN || bottom - top > QUAD_RASTER_MAX_SPAN) return false;
+    const int64_t largest_corner = std::max(cell.w, cell.h) + 1;
+    if (int64_t(right - left) * (bottom - top) * 4 * largest_corner > QUAD_RASTER_MAX_SUM) {
+        return false;
+    }
 
     FixedPoint d[4];
     for (int k = 0; k < 4; ++k) d[k] = FixedPoint{xs[k] * 2, ys[k] * 2};
@@ -397,18 +547,32 @@ bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& 
     const int pw = cell.w + 1;
     const int ph = cell.h + 1;
     const FixedPoint tex[4] = {{0, 0}, {pw, 0}, {pw, ph}, {0, ph}};
-    return add_under_box(renderer, handle, cell, trans, dst, result, [&](const uint32_t* texels) {
+    const bool add = plat_draw_state().mode == GFX_BLEND_ADD;
+    auto raster = [&](const uint32_t* texels) {
         const FixedPoint da[3] = {d[0], d[1], d[2]};
         const FixedPoint sa[3] = {tex[0], tex[1], tex[2]};
         const FixedPoint db[3] = {d[0], d[2], d[3]};
         const FixedPoint sb[3] = {tex[0], tex[2], tex[3]};
-        raster_triangle(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
-        raster_triangle(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
-    });
+        if (add) {
+            raster_triangle<QuadWork::add>(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
+            raster_triangle<QuadWork::add>(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
+        } else {
+            raster_triangle<QuadWork::blend>(da, sa, texels, cell.w, cell.h, ox, oy, bw, bh);
+            raster_triangle<QuadWork::blend>(db, sb, texels, cell.w, cell.h, ox, oy, bw, bh);
+        }
+    };
+    if (!add && bw * bh >= QUAD_RASTER_KEPT_MIN_PIXELS &&
+        modulated_cell(handle, cell, trans, vertex_color()).opaque) {
+        return copy_kept_quad(renderer, handle, cell, trans, xs, ys, dst, result, raster);
+    }
+    return add_under_box(renderer, handle, cell, trans, dst, result, raster);
 }
 
 void quad_raster_shutdown() {
     if (g_quad_raster.scratch != nullptr) SDL_DestroyTexture(g_quad_raster.scratch);
+    for (KeptQuad& k : g_quad_raster.kept) {
+        if (k.texture != nullptr) SDL_DestroyTexture(k.texture);
+    }
     const bool raster = g_quad_raster.enabled;
     g_quad_raster = QuadRaster{};
     g_quad_raster.enabled = raster;

@@ -1,5 +1,5 @@
-// Our own rasterizer for turned quads in additive mode on the software renderer,
-// pixel for pixel the same as SDL's triangles and far cheaper. Used by gfx.cpp.
+// Our own rasterizer for turned and slanted quads on the software renderer, in every
+// blend mode, pixel for pixel the same as SDL's triangles and far cheaper. Used by gfx.cpp.
 #pragma once
 
 #include "platform/soft_shortcut.h"
@@ -11,7 +11,7 @@ struct SDL_Renderer;
 bool draw_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,
                           const int xs[4], const int ys[4], int trans, int* result);
 
-// The same for a quad with corners anywhere (as far out as an int goes), worked in
+// The same for an additive quad with corners anywhere (as far out as an int goes), worked in
 // doubles: close to SDL's pixels rather than the same, and costing only the pixels
 // covered on the screen.
 bool draw_far_quad_rasterized(SDL_Renderer* renderer, int handle, const CellPixels& cell,

@@ -29,3 +29,11 @@ bool software_renderer(SDL_Renderer* renderer) {
 void forget_renderer_kind() {
     g_renderer_kind = RendererKind{};
 }
+
+int copy_unmodulated(SDL_Renderer* renderer, SDL_Texture* texture, int blend, const SDL_Rect& dst) {
+    SDL_SetTextureBlendMode(texture, SDL_BlendMode(blend));
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    const SDL_Rect area{0, 0, dst.w, dst.h};
+    return SDL_RenderCopy(renderer, texture, &area, &dst) == 0 ? 0 : -1;
+}

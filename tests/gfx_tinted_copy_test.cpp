@@ -1,9 +1,11 @@
-// A large opaque picture drawn tinted again and again is copied from a tinted copy
-// on the software renderer; every draw must give SDL's own modulated pixels.
+// A large picture drawn tinted again and again is copied from a tinted copy on the
+// software renderer, its few translucent texels drawn as points; every draw must give
+// SDL's own modulated pixels.
 #include <cstdint>
 #include <random>
 
 #include "pixel_test_util.h"
+#include "platform/tinted_copy.h"
 
 namespace {
 
@@ -61,6 +63,54 @@ TEST_F(GfxTintedCopy, RepeatedTintedDrawsGiveSdlsModulatedPixels) {
     gfx_set_blend_mode(GFX_BLEND_ALPHA, 255);
     for (int round = 0; round < 3; ++round) expect_tinted(opaque, 1, 60, 70, 80, "alpha 255");
     gfx_set_blend_mode(GFX_BLEND_NONE, 0);
+}
+
+class GfxTintedCopyAgainstSdl : public pixel_test::OwnPathTest {
+   protected:
+    GfxTintedCopyAgainstSdl() : OwnPathTest(plat_set_tinted_copy) {}
+
+    // A w x h picture: opaque texels, one in 64 clear, and one in `share` of every other
+    // alpha.
+    int glinting_picture(std::mt19937& rng, int w, int h, int share, const char* name) {
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (uint32_t& p : px) {
+            p = rng() | 0xFF000000u;
+            if (rng() % 64 == 0) p &= 0x00FFFFFFu;
+            // Translucent texels repeat a few colours, as a picture's glints do.
+            if (rng() % share == 0) p = (rng() % 4) * 0x3F123456u + 0x01000000u;
+        }
+        return load(pixel_test::rgba_png(w, h, px), name);
+    }
+};
+
+// The dimmed title behind the menus: a picture with a few translucent texels, tinted and
+// drawn at its own size over another picture, in every place, tint and mode a copy takes.
+TEST_F(GfxTintedCopyAgainstSdl, TranslucentTexelsAreBlendedAsSdlBlendsThem) {
+    std::mt19937 rng(2812);
+    const int few = glinting_picture(rng, 320, 240, 100, "few.png");
+    const int many = glinting_picture(rng, 160, 120, 5, "many.png");
+    const int ground = random_image(rng, GFX_SCREEN_W, GFX_SCREEN_H, true, "ground.png");
+    struct Case {
+        int image, x, y, grey, mode;
+    };
+    const Case cases[] = {
+        {few, 320, 240, 150, GFX_BLEND_NONE}, {few, 320, 240, 50, GFX_BLEND_NONE},
+        {few, 100, 80, 90, GFX_BLEND_ALPHA},  {few, 600, 470, 150, GFX_BLEND_NONE},
+        {few, -100, 10, 200, GFX_BLEND_NONE}, {many, 320, 240, 150, GFX_BLEND_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at (" << c.x << ", " << c.y << ") tint " << c.grey
+                                        << " mode " << c.mode << (c.image == many ? " many" : ""));
+        expect_same_as_sdl([&] {
+            gfx_draw_image_rotated(320, 240, 1.0, 0.0, ground, 0, 0);
+            gfx_set_blend_mode(c.mode, 255);
+            gfx_set_tint(c.grey, c.grey, c.grey);
+            // The copy is made on the second draw in a row and used from then on.
+            for (int i = 0; i < 3; ++i) {
+                gfx_draw_image_rotated(c.x + 7 * i, c.y + 5 * i, 1.0, 0.0, c.image, 1, 0);
+            }
+        });
+    }
 }
 
 }  // namespace

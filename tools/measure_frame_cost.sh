@@ -1,9 +1,12 @@
 #!/bin/bash
 # Measures what the game costs in a real window on this machine: the share of one core
 # that the whole game process uses (all its threads, from /proc/<pid>/stat) over 10 s on
-# the title and over 10 s of a battle of players 3 and 4 (on the petal stage unless
-# --stage names another, 0-8), with the presents per second and the gaps between presents
-# that the game writes to its Log.txt every 600 presents.
+# each screen a player goes through: the title, the entry screen with players 3 and 4
+# joined, the options screen, the stage select, a battle of players 3 and 4 (on the petal
+# stage unless --stage names another, 0-8) and the finish screen after it, with the
+# presents per second and the gaps between presents that the game writes to its Log.txt
+# every 600 presents. The battle is given a time limit of one minute on the options screen,
+# so that it ends by itself and the finish screen follows (about two minutes in all).
 #
 # It starts a private Xvfb display (unless --display is given), answers the start-up
 # question for a 640 x 480 window (or full screen with --fullscreen), plays with xdotool
@@ -25,7 +28,7 @@ while [ $# -gt 0 ]; do
         --fullscreen) FULLSCREEN=1 ;;
         --display) DISPLAY_GIVEN=$2; shift ;;
         --stage) STAGE=$2; shift ;;
-        -h | --help) sed -n '2,17p' "$0"; exit 0 ;;
+        -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
         *) RUN_DIR=$1 ;;
     esac
     shift
@@ -141,13 +144,28 @@ grep 'renderer' "$WORK/Log.txt" | sed 's/^[0-9.]*: /log:    /'
 sleep 3
 measure title
 
-# Players 3 and 4 join and go on; the stage select starts on stage 0.
+# Players 3 and 4 join.
 press space
 press a
 press period
+sleep 1
+measure entry
+
+# The options: a time limit of one minute (the second row, one step right), then back.
+press r
+sleep 1
+measure options
+press Down
+press Right
+press r
+
+# Player 4 goes on; the stage select starts on stage 0.
 press period
+sleep 1
+measure "stage select"
 for _ in $(seq 1 "$STAGE"); do press Right; done
 press space
+BATTLE_START=$(date +%s.%N)
 sleep 2
 # Both players keep moving and throwing while it is measured.
 (
@@ -163,6 +181,13 @@ PLAYER_PID=$!
 measure "battle (stage $STAGE)"
 kill "$PLAYER_PID" 2>/dev/null
 wait "$PLAYER_PID" 2>/dev/null
+for key in f d a Right Left period; do xdotool keyup "$key" 2>/dev/null; done
+
+# The minute runs out (3600 steps; the waits at the start and the end, and a few slow frames,
+# besides).
+sleep "$(awk -v t0="$BATTLE_START" -v now="$(date +%s.%N)" 'BEGIN {
+    left = t0 + 68 - now; printf "%.2f", (left > 0 ? left : 0) }')"
+measure finish
 
 press Escape
 wait_for 10 bash -c "! kill -0 $GAME_PID" || fail "Esc did not end the game"
