@@ -270,8 +270,10 @@ int clip_to_screen(ClipVertex* poly, int n) {
         double limit;
         double sign;  // inside where sign * (coordinate - limit) >= 0
     };
-    const Side sides[4] = {
-        {0, 0.0, 1.0}, {0, double(GFX_SCREEN_W), -1.0}, {1, 0.0, 1.0}, {1, double(GFX_SCREEN_H), -1.0}};
+    const Side sides[4] = {{0, 0.0, 1.0},
+                           {0, double(GFX_SCREEN_W), -1.0},
+                           {1, 0.0, 1.0},
+                           {1, double(GFX_SCREEN_H), -1.0}};
     ClipVertex out[8];
     for (const Side& side : sides) {
         int m = 0;
@@ -314,8 +316,8 @@ int draw_quad_clipped(SDL_Texture* tex, const ClipVertex q[4]) {
             // error outside 0..1.
             const float u = float(std::clamp(poly[i].u, 0.0, 1.0));
             const float v = float(std::clamp(poly[i].v, 0.0, 1.0));
-            verts[nv + i] = SDL_Vertex{SDL_FPoint{float(poly[i].x), float(poly[i].y)}, color,
-                                       SDL_FPoint{u, v}};
+            verts[nv + i] =
+                SDL_Vertex{SDL_FPoint{float(poly[i].x), float(poly[i].y)}, color, SDL_FPoint{u, v}};
         }
         for (int i = 1; i + 1 < n; ++i) {
             indices[ni++] = nv;
@@ -402,8 +404,8 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
     const double pivot_dx = double(x) - dst.x;
     const double pivot_dy = double(y) - dst.y;
     const bool plain = degrees == 0.0 && flip == SDL_FLIP_NONE;
-    if (!plain && (double(dst.w) * dst.h > GFX_ORDINARY_AREA || std::fabs(pivot_dx) > GFX_MAX_EDGE ||
-                   std::fabs(pivot_dy) > GFX_MAX_EDGE)) {
+    if (!plain && (double(dst.w) * dst.h > GFX_ORDINARY_AREA ||
+                   std::fabs(pivot_dx) > GFX_MAX_EDGE || std::fabs(pivot_dy) > GFX_MAX_EDGE)) {
         // The picture's corners turned about (x, y), and cut to the screen.
         ImageEntry& e = g_images[size_t(&entry - g_images.data())];
         SDL_Texture* tex = smooth ? smooth_texture_for(e, trans) : quad_texture_for(e, trans);
@@ -421,8 +423,8 @@ int draw_turned(const ImageEntry& entry, int x, int y, double pivot_x, double pi
         for (int k = 0; k < 4; ++k) {
             const double dx = corner[k][0] - x;
             const double dy = corner[k][1] - y;
-            q[k] = ClipVertex{x + dx * c - dy * sn, y + dx * sn + dy * c, corner[k][2],
-                              corner[k][3]};
+            q[k] =
+                ClipVertex{x + dx * c - dy * sn, y + dx * sn + dy * c, corner[k][2], corner[k][3]};
         }
         return draw_quad_clipped(tex, q);
     }
@@ -572,8 +574,7 @@ int gfx_draw_quad_image(int x1, int y1, int x2, int y2, int x3, int y3, int x4, 
         const double fx[4] = {double(x1), double(x2), double(x3), double(x4)};
         const double fy[4] = {double(y1), double(y2), double(y3), double(y4)};
         int drawn = 0;
-        if (draw_far_quad_rasterized(renderer, handle, cell_pixels(entry), fx, fy, trans,
-                                     &drawn)) {
+        if (draw_far_quad_rasterized(renderer, handle, cell_pixels(entry), fx, fy, trans, &drawn)) {
             return drawn;
         }
         SDL_Texture* tex = quad_texture_for(entry, trans);
